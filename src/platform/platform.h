@@ -1,0 +1,241 @@
+// The one contract between the game and the machine it runs on.
+//
+// Everything the game needs from the outside world goes through these free
+// functions: drawing state, images, text, collision layers, input polling,
+// the frame timer and clock, files, audio and process exit. The only
+// implementation sits on SDL2 (plus libvorbisfile for the music), and it
+// runs in two modes:
+//   - Driver::window:   a real 800 x 600 window with an accelerated renderer;
+//   - Driver::headless: no display at all, a software renderer drawing into
+//                       an in-memory 800 x 600 buffer that tests read back,
+//                       with a virtual clock and scripted input.
+// No SDL type appears here, so nothing of SDL leaks into the game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// ---------------------------------------------------------------- start-up
+
+enum class Driver { window, headless };
+
+// Makes the directory that holds the program file the working directory, so
+// that relative file names find the files beside the program.
+void enterProgramDirectory(const char* argv0);
+
+// Starts the platform's layers (events, timers, audio; video for `window`).
+// Returns false with a one-line reason in lastError() when that fails.
+bool start(Driver driver);
+
+// Closes the window, the renderer and every layer start() opened; images
+// keep their pixels. For tests that start and stop the platform repeatedly.
+void stop();
+
+void setAppTitle(const std::string& title);
+
+// Opens the one window (window driver) or the off-screen buffer (headless).
+// The window driver accepts only a video driver that really shows a window:
+// with no display it fails instead of running invisibly.
+bool openWindow(int width, int height);
+
+const std::string& lastError();
+
+// ------------------------------------------------------------ drawing state
+
+enum class Blend { alpha, additive };
+
+struct DrawState {
+    Blend blend = Blend::alpha;
+    int red = 255, green = 255, blue = 255;  // clamped to 0..255
+    double alpha = 1.0;                      // clamped to 0..1
+    double scaleX = 1.0, scaleY = 1.0;
+    double rotation = 0.0;  // degrees, positive turns +x toward +y (clockwise on screen)
+};
+
+void setBlend(Blend blend);
+void setColor(int red, int green, int blue);
+void setAlpha(double alpha);
+void setScale(double scaleX, double scaleY);
+void setRotation(double degrees);
+const DrawState& drawState();
+
+// --------------------------------------------------------- drawing, text
+
+// A filled rectangle in the current colour, alpha and blend mode. Scale and
+// rotation do not apply.
+void fillRect(double x, double y, double width, double height);
+
+// Text in the built-in 8 x 16 font, codes 32..127 (others are skipped but
+// still advance nothing). (x, y) is the top-left corner of the first cell;
+// scale, rotation (about that corner), colour and alpha apply, no smoothing.
+void drawText(const std::string& text, double x, double y);
+
+constexpr int glyphWidth = 8;
+constexpr int glyphHeight = 16;
+
+// -------------------------------------------------------------- images
+
+struct Image {
+    int id = -1;
+    bool valid() const { return id >= 0; }
+};
+
+// 32-bit ARGB pixels of one locked frame, row after row.
+struct Pixmap {
+    uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+};
+
+// While on, new images get their handle at (width / 2, height / 2);
+// while off, at (0, 0).
+void setAutoMidHandle(bool on);
+
+// Creates an image in CPU memory; works before any window exists. Every
+// frame starts as transparent black.
+Image createImage(int width, int height, int frames);
+
+int imageWidth(Image image);
+int imageHeight(Image image);
+int imageFrames(Image image);
+double imageHandleX(Image image);
+double imageHandleY(Image image);
+
+Pixmap lockImage(Image image, int frame);
+void clearPixmap(Pixmap pixmap, uint32_t argb);
+void writePixel(Pixmap pixmap, int x, int y, uint32_t argb);
+uint32_t readPixel(Pixmap pixmap, int x, int y);
+// Publishes the frame's pixels: refreshes its collision mask and marks its
+// texture for re-upload.
+void unlockImage(Image image, int frame);
+
+// Draws a frame with its handle at window (x, y), scaled and rotated about
+// the handle by the current state, smoothed (linear filtering), clipped.
+void drawImage(Image image, double x, double y, int frame);
+
+// -------------------------------------------------------------- collision
+
+// Empties all 32 layers.
+void resetCollisions();
+
+// Places frame `frame` of `image` at integer (x, y) exactly as drawImage
+// would (handle, current scale and rotation), tests it pixel-exactly against
+// what is registered in the layers of testMask, then writes it into the
+// layers of writeMask under `tag`. A pixel is solid when its alpha is 128 or
+// more. Returns whether anything overlapped; when `overlaps` is given it
+// receives the tags of everything that overlapped, otherwise the test stops
+// at the first overlap.
+bool collideImage(Image image, int x, int y, int frame, uint32_t testMask, uint32_t writeMask,
+                  int tag = 0, std::vector<int>* overlaps = nullptr);
+
+// ----------------------------------------------------------------- input
+
+// Windows virtual-key codes of the keys the game reads.
+constexpr int keyEscape = 27;
+constexpr int keyLeft = 37;
+constexpr int keyUp = 38;
+constexpr int keyRight = 39;
+
+// Each query first processes the pending window events.
+bool keyDown(int virtualKey);
+int keyHits(int virtualKey);  // presses since the last query of this key; clears the count
+int mouseX();
+int mouseY();
+int mouseHits();              // left-button presses since the last query; clears the count
+bool closeRequested();        // a close request since the last query; clears it
+
+// Processes pending window events without asking anything.
+void pumpEvents();
+
+// ------------------------------------------------------------------ time
+
+// The 32-bit millisecond clock; it wraps, so take differences in 32-bit
+// unsigned arithmetic.
+uint32_t millisecs();
+
+struct FrameTimer {
+    uint32_t period = 0;    // whole milliseconds
+    uint32_t deadline = 0;  // clock reading of the next tick
+};
+
+// A periodic timer asked for `hertz` ticks per second: its period is
+// 1000 / hertz truncated (60 Hz gives 16 ms).
+FrameTimer createTimer(int hertz);
+
+// Returns at once when a tick has come since the last wait, else waits for
+// the next one, processing window events meanwhile. Missed ticks are not
+// made up: after a stall the timer returns once and then keeps its grid.
+void waitTimer(FrameTimer& timer);
+
+// Shows the back buffer (no vertical retrace wait).
+void flip();
+
+// ------------------------------------------------------------------ files
+
+// Whole-file helpers for the record file; each opens, transfers and closes.
+struct FileResult {
+    bool opened = false;
+    std::vector<uint8_t> bytes;
+};
+
+// Opens an existing file for reading and writing (never creating or
+// truncating it) and reads at most maxBytes from its start.
+FileResult readExistingFile(const std::string& name, size_t maxBytes);
+
+// Replaces the file's contents with `bytes` so that a crash or a full disk
+// never leaves a damaged file: written to a temporary file in the same
+// directory, synced, then renamed over the old one. Falls back to writing
+// in place only when no temporary file can be made there. A write-protected
+// existing file is left alone. Returns whether the new contents are stored.
+bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// ------------------------------------------------------------------ audio
+
+// Interleaved signed 16-bit PCM, one or two channels.
+struct Sound {
+    std::vector<int16_t> samples;
+    int channels = 0;
+    int rate = 0;
+    bool loop = false;
+};
+
+// Plays the sound on a new channel at full volume; the audio device mixes
+// and outputs on its own thread from now on. With no audio device, or an
+// empty sound, nothing plays and the game goes on silently.
+void playSound(const Sound& sound);
+
+// ---------------------------------------------------------------- process
+
+[[noreturn]] void endProcess(int code);
+
+// ------------------------------------------------- headless test controls
+
+namespace headless {
+// The virtual clock: millisecs() returns this value and waitTimer() moves it
+// forward instead of sleeping.
+void setClock(uint32_t now);
+void advanceClock(uint32_t milliseconds);
+
+// Scripted input, delivered through the same event path as real input.
+void keyPress(int virtualKey);
+void keyRelease(int virtualKey);
+void mouseMove(int x, int y);
+void mouseClick(int x, int y);
+void requestClose();
+void loseFocus();
+
+// The back buffer as 32-bit ARGB, 800 x 600, row after row.
+std::vector<uint32_t> readScreen();
+uint32_t screenPixel(int x, int y);
+// Writes the back buffer as a binary PPM image.
+bool saveScreen(const std::string& path);
+
+// Makes the next replaceFile() fail after the temporary file is written and
+// before it is renamed over the old one, as a crash there would.
+void failNextRename();
+}  // namespace headless
+
+}  // namespace platform

@@ -1,0 +1,200 @@
+// Input polling on SDL events: held keys, press counts, mouse, close box.
+#include "sdl_state.h"
+
+namespace platform {
+
+using detail::state;
+
+namespace {
+
+// SDL key codes of the keys the game may ask for, as Windows virtual-key codes.
+int virtualKeyOf(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_ESCAPE: return keyEscape;
+    case SDLK_LEFT: return keyLeft;
+    case SDLK_UP: return keyUp;
+    case SDLK_RIGHT: return keyRight;
+    case SDLK_DOWN: return 40;
+    case SDLK_RETURN: return 13;
+    case SDLK_SPACE: return 32;
+    default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    return -1;
+}
+
+SDL_Keycode keycodeOf(int virtualKey)
+{
+    switch (virtualKey) {
+    case keyEscape: return SDLK_ESCAPE;
+    case keyLeft: return SDLK_LEFT;
+    case keyUp: return SDLK_UP;
+    case keyRight: return SDLK_RIGHT;
+    case 40: return SDLK_DOWN;
+    case 13: return SDLK_RETURN;
+    case 32: return SDLK_SPACE;
+    default: break;
+    }
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return SDLK_a + (virtualKey - 'A');
+    if (virtualKey >= '0' && virtualKey <= '9') return SDLK_0 + (virtualKey - '0');
+    return SDLK_UNKNOWN;
+}
+
+bool validKey(int virtualKey) { return virtualKey >= 0 && virtualKey < 256; }
+
+}  // namespace
+
+void detail::handleEvent(const SDL_Event& event)
+{
+    InputState& in = state().input;
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const int vk = virtualKeyOf(event.key.keysym.sym);
+        if (!validKey(vk)) break;
+        if (event.type == SDL_KEYUP) {
+            in.held[vk] = false;
+        } else if (event.key.repeat == 0) {
+            in.held[vk] = true;
+            ++in.hits[vk];
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        in.mouseX = event.motion.x;
+        in.mouseY = event.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        in.mouseX = event.button.x;
+        in.mouseY = event.button.y;
+        if (event.button.button == SDL_BUTTON_LEFT) ++in.mouseHits;
+        break;
+    case SDL_QUIT: in.closeRequested = true; break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) in.closeRequested = true;
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // Whatever was held or pressed belongs to a window the player left.
+            const int mx = in.mouseX, my = in.mouseY;
+            const bool close = in.closeRequested;
+            in = InputState{};
+            in.mouseX = mx;
+            in.mouseY = my;
+            in.closeRequested = close;
+        }
+        break;
+    default: break;
+    }
+}
+
+void pumpEvents()
+{
+    if (!state().started) return;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) detail::handleEvent(event);
+}
+
+bool keyDown(int virtualKey)
+{
+    pumpEvents();
+    return validKey(virtualKey) && state().input.held[virtualKey];
+}
+
+int keyHits(int virtualKey)
+{
+    pumpEvents();
+    if (!validKey(virtualKey)) return 0;
+    const int hits = state().input.hits[virtualKey];
+    state().input.hits[virtualKey] = 0;
+    return hits;
+}
+
+int mouseX()
+{
+    pumpEvents();
+    return state().input.mouseX;
+}
+
+int mouseY()
+{
+    pumpEvents();
+    return state().input.mouseY;
+}
+
+int mouseHits()
+{
+    pumpEvents();
+    const int hits = state().input.mouseHits;
+    state().input.mouseHits = 0;
+    return hits;
+}
+
+bool closeRequested()
+{
+    pumpEvents();
+    const bool requested = state().input.closeRequested;
+    state().input.closeRequested = false;
+    return requested;
+}
+
+// ------------------------------------------------------- scripted input
+
+namespace {
+
+void pushKey(Uint32 type, int virtualKey)
+{
+    SDL_Event event{};
+    event.type = type;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.sym = keycodeOf(virtualKey);
+    event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
+    SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+void headless::keyPress(int virtualKey) { pushKey(SDL_KEYDOWN, virtualKey); }
+void headless::keyRelease(int virtualKey) { pushKey(SDL_KEYUP, virtualKey); }
+
+void headless::mouseMove(int x, int y)
+{
+    SDL_Event event{};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.x = x;
+    event.motion.y = y;
+    SDL_PushEvent(&event);
+}
+
+void headless::mouseClick(int x, int y)
+{
+    mouseMove(x, y);
+    SDL_Event event{};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = SDL_PRESSED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    SDL_PushEvent(&event);
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    SDL_PushEvent(&event);
+}
+
+void headless::requestClose()
+{
+    SDL_Event event{};
+    event.type = SDL_QUIT;
+    SDL_PushEvent(&event);
+}
+
+void headless::loseFocus()
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&event);
+}
+
+}  // namespace platform

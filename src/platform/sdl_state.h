@@ -1,0 +1,60 @@
+// State shared by the SDL implementation files of the platform layer.
+// Nothing outside src/platform includes this.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+namespace platform::detail {
+
+struct ImageData {
+    int width = 0;
+    int height = 0;
+    double handleX = 0;
+    double handleY = 0;
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<SDL_Texture*> textures;  // made on first draw, per frame
+    std::vector<bool> stale;             // pixels changed since the upload
+};
+
+struct InputState {
+    std::array<bool, 256> held{};
+    std::array<int, 256> hits{};
+    int mouseX = 0;
+    int mouseY = 0;
+    int mouseHits = 0;
+    bool closeRequested = false;
+};
+
+struct State {
+    Driver driver = Driver::window;
+    bool started = false;
+    std::string title;
+    std::string error;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* screen = nullptr;  // headless back buffer
+    SDL_Texture* font = nullptr;
+    DrawState draw;
+    bool autoMidHandle = false;
+    std::vector<ImageData> images;
+    InputState input;
+    uint32_t virtualClock = 0;
+    bool failNextRename = false;
+};
+
+State& state();
+
+// Hooks between the implementation files.
+void handleEvent(const SDL_Event& event);
+void collisionImageChanged(int imageId, int frame);
+void releaseTextures();
+void closeAudio();
+
+}  // namespace platform::detail

@@ -1,0 +1,380 @@
+// Window, renderer, drawing state, images and text on SDL2.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "maths.h"
+#include "sdl_state.h"
+
+namespace platform {
+
+namespace detail {
+
+State& state()
+{
+    static State instance;
+    return instance;
+}
+
+}  // namespace detail
+
+using detail::ImageData;
+using detail::state;
+
+namespace {
+
+const uint8_t fontRows[96][16] = {
+#include "font8x16.inc"
+};
+
+bool fail(const std::string& why)
+{
+    state().error = why;
+    return false;
+}
+
+// A window nobody can see is no window: with no display SDL would otherwise
+// fall back to these drivers and run the game invisibly for ever.
+bool showsWindow(const char* videoDriver)
+{
+    if (videoDriver == nullptr) return false;
+    return std::strcmp(videoDriver, "offscreen") != 0 && std::strcmp(videoDriver, "dummy") != 0 &&
+           std::strcmp(videoDriver, "evdev") != 0;
+}
+
+SDL_BlendMode sdlBlend(Blend blend)
+{
+    return blend == Blend::additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+
+uint8_t alphaByte(double alpha) { return static_cast<uint8_t>(std::lround(alpha * 255.0)); }
+
+ImageData* imageData(Image image)
+{
+    auto& images = state().images;
+    if (image.id < 0 || image.id >= static_cast<int>(images.size())) return nullptr;
+    return &images[image.id];
+}
+
+bool makeFontTexture()
+{
+    auto& s = state();
+    std::vector<uint32_t> pixels(96 * glyphWidth * glyphHeight, 0x00FFFFFFu);
+    for (int glyph = 0; glyph < 96; ++glyph)
+        for (int row = 0; row < glyphHeight; ++row)
+            for (int col = 0; col < glyphWidth; ++col)
+                if (fontRows[glyph][row] & (0x80 >> col))
+                    pixels[row * 96 * glyphWidth + glyph * glyphWidth + col] = 0xFFFFFFFFu;
+    s.font = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 96 * glyphWidth,
+                               glyphHeight);
+    if (s.font == nullptr) return fail(std::string("cannot make the font texture: ") + SDL_GetError());
+    SDL_UpdateTexture(s.font, nullptr, pixels.data(), 96 * glyphWidth * 4);
+    SDL_SetTextureScaleMode(s.font, SDL_ScaleModeNearest);
+    return true;
+}
+
+void applyTextureState(SDL_Texture* texture)
+{
+    const DrawState& d = state().draw;
+    SDL_SetTextureBlendMode(texture, sdlBlend(d.blend));
+    SDL_SetTextureColorMod(texture, static_cast<uint8_t>(d.red), static_cast<uint8_t>(d.green),
+                           static_cast<uint8_t>(d.blue));
+    SDL_SetTextureAlphaMod(texture, alphaByte(d.alpha));
+}
+
+SDL_Texture* textureFor(ImageData& data, int frame)
+{
+    auto& s = state();
+    SDL_Texture*& texture = data.textures[frame];
+    if (texture == nullptr) {
+        texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, data.width,
+                                    data.height);
+        if (texture == nullptr) return nullptr;
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        data.stale[frame] = true;
+    }
+    if (data.stale[frame]) {
+        SDL_UpdateTexture(texture, nullptr, data.frames[frame].data(), data.width * 4);
+        data.stale[frame] = false;
+    }
+    return texture;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- start-up
+
+bool start(Driver driver)
+{
+    auto& s = state();
+    if (s.started) stop();
+    s.driver = driver;
+    s.input = {};
+    s.draw = {};
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER;
+    if (driver == Driver::window) systems |= SDL_INIT_VIDEO;
+    if (SDL_Init(systems) != 0) return fail(std::string("cannot start SDL: ") + SDL_GetError());
+    s.started = true;
+    if (driver == Driver::window && !showsWindow(SDL_GetCurrentVideoDriver()))
+        return fail("no display to open a window on (is DISPLAY set?)");
+    return true;
+}
+
+void stop()
+{
+    auto& s = state();
+    detail::closeAudio();
+    detail::releaseTextures();
+    if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
+    if (s.window != nullptr) SDL_DestroyWindow(s.window);
+    if (s.screen != nullptr) SDL_FreeSurface(s.screen);
+    s.renderer = nullptr;
+    s.window = nullptr;
+    s.screen = nullptr;
+    if (s.started) SDL_Quit();
+    s.started = false;
+}
+
+void setAppTitle(const std::string& title) { state().title = title; }
+
+bool openWindow(int width, int height)
+{
+    auto& s = state();
+    if (s.driver == Driver::headless) {
+        s.screen = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (s.screen == nullptr) return fail(std::string("cannot make the screen buffer: ") + SDL_GetError());
+        s.renderer = SDL_CreateSoftwareRenderer(s.screen);
+    } else {
+        s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                    SDL_WINDOW_SHOWN);
+        if (s.window == nullptr) return fail(std::string("cannot open the window: ") + SDL_GetError());
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+        if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (s.renderer == nullptr) return fail(std::string("cannot make a renderer: ") + SDL_GetError());
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    return makeFontTexture();
+}
+
+const std::string& lastError() { return state().error; }
+
+void detail::releaseTextures()
+{
+    auto& s = state();
+    for (ImageData& data : s.images)
+        for (SDL_Texture*& texture : data.textures) {
+            if (texture != nullptr) SDL_DestroyTexture(texture);
+            texture = nullptr;
+        }
+    if (s.font != nullptr) SDL_DestroyTexture(s.font);
+    s.font = nullptr;
+}
+
+// ------------------------------------------------------------ drawing state
+
+void setBlend(Blend blend) { state().draw.blend = blend; }
+
+void setColor(int red, int green, int blue)
+{
+    DrawState& d = state().draw;
+    d.red = std::clamp(red, 0, 255);
+    d.green = std::clamp(green, 0, 255);
+    d.blue = std::clamp(blue, 0, 255);
+}
+
+void setAlpha(double alpha) { state().draw.alpha = std::clamp(alpha, 0.0, 1.0); }
+
+void setScale(double scaleX, double scaleY)
+{
+    state().draw.scaleX = scaleX;
+    state().draw.scaleY = scaleY;
+}
+
+void setRotation(double degrees) { state().draw.rotation = degrees; }
+
+const DrawState& drawState() { return state().draw; }
+
+// --------------------------------------------------------- drawing, text
+
+void fillRect(double x, double y, double width, double height)
+{
+    auto& s = state();
+    if (s.renderer == nullptr) return;
+    const DrawState& d = s.draw;
+    SDL_SetRenderDrawBlendMode(s.renderer, sdlBlend(d.blend));
+    SDL_SetRenderDrawColor(s.renderer, static_cast<uint8_t>(d.red), static_cast<uint8_t>(d.green),
+                           static_cast<uint8_t>(d.blue), alphaByte(d.alpha));
+    const SDL_FRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                         static_cast<float>(height)};
+    SDL_RenderFillRectF(s.renderer, &rect);
+}
+
+void drawText(const std::string& text, double x, double y)
+{
+    auto& s = state();
+    if (s.renderer == nullptr || s.font == nullptr) return;
+    const DrawState& d = s.draw;
+    applyTextureState(s.font);
+    const double c = cosDeg(d.rotation);
+    const double sn = sinDeg(d.rotation);
+    int cell = 0;
+    for (unsigned char ch : text) {
+        if (ch < 32 || ch > 127) continue;
+        const double along = cell * glyphWidth * d.scaleX;
+        const SDL_Rect source{(ch - 32) * glyphWidth, 0, glyphWidth, glyphHeight};
+        const SDL_FRect target{static_cast<float>(x + c * along), static_cast<float>(y + sn * along),
+                               static_cast<float>(glyphWidth * d.scaleX), static_cast<float>(glyphHeight * d.scaleY)};
+        if (d.rotation == 0.0) {
+            SDL_RenderCopyF(s.renderer, s.font, &source, &target);
+        } else {
+            const SDL_FPoint corner{0.0f, 0.0f};
+            SDL_RenderCopyExF(s.renderer, s.font, &source, &target, d.rotation, &corner, SDL_FLIP_NONE);
+        }
+        ++cell;
+    }
+}
+
+// -------------------------------------------------------------- images
+
+void setAutoMidHandle(bool on) { state().autoMidHandle = on; }
+
+Image createImage(int width, int height, int frames)
+{
+    auto& s = state();
+    if (width <= 0 || height <= 0 || frames <= 0) return Image{};
+    ImageData data;
+    data.width = width;
+    data.height = height;
+    if (s.autoMidHandle) {
+        data.handleX = width / 2;
+        data.handleY = height / 2;
+    }
+    data.frames.assign(frames, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0u));
+    data.textures.assign(frames, nullptr);
+    data.stale.assign(frames, true);
+    s.images.push_back(std::move(data));
+    const Image image{static_cast<int>(s.images.size()) - 1};
+    for (int frame = 0; frame < frames; ++frame) detail::collisionImageChanged(image.id, frame);
+    return image;
+}
+
+int imageWidth(Image image) { return imageData(image) ? imageData(image)->width : 0; }
+int imageHeight(Image image) { return imageData(image) ? imageData(image)->height : 0; }
+int imageFrames(Image image) { return imageData(image) ? static_cast<int>(imageData(image)->frames.size()) : 0; }
+double imageHandleX(Image image) { return imageData(image) ? imageData(image)->handleX : 0.0; }
+double imageHandleY(Image image) { return imageData(image) ? imageData(image)->handleY : 0.0; }
+
+Pixmap lockImage(Image image, int frame)
+{
+    ImageData* data = imageData(image);
+    if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return Pixmap{};
+    return Pixmap{data->frames[frame].data(), data->width, data->height};
+}
+
+void clearPixmap(Pixmap pixmap, uint32_t argb)
+{
+    if (pixmap.pixels == nullptr) return;
+    std::fill(pixmap.pixels, pixmap.pixels + static_cast<size_t>(pixmap.width) * pixmap.height, argb);
+}
+
+void writePixel(Pixmap pixmap, int x, int y, uint32_t argb)
+{
+    if (pixmap.pixels == nullptr || x < 0 || y < 0 || x >= pixmap.width || y >= pixmap.height) return;
+    pixmap.pixels[static_cast<size_t>(y) * pixmap.width + x] = argb;
+}
+
+uint32_t readPixel(Pixmap pixmap, int x, int y)
+{
+    if (pixmap.pixels == nullptr || x < 0 || y < 0 || x >= pixmap.width || y >= pixmap.height) return 0;
+    return pixmap.pixels[static_cast<size_t>(y) * pixmap.width + x];
+}
+
+void unlockImage(Image image, int frame)
+{
+    ImageData* data = imageData(image);
+    if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
+    data->stale[frame] = true;
+    detail::collisionImageChanged(image.id, frame);
+}
+
+void drawImage(Image image, double x, double y, int frame)
+{
+    auto& s = state();
+    ImageData* data = imageData(image);
+    if (s.renderer == nullptr || data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size()))
+        return;
+    SDL_Texture* texture = textureFor(*data, frame);
+    if (texture == nullptr) return;
+    applyTextureState(texture);
+    const DrawState& d = s.draw;
+    // SDL scales the rectangle and rotates clockwise about `centre`, measured
+    // from the rectangle's corner: the handle, scaled.
+    const SDL_FRect target{static_cast<float>(x - data->handleX * d.scaleX),
+                           static_cast<float>(y - data->handleY * d.scaleY),
+                           static_cast<float>(data->width * d.scaleX), static_cast<float>(data->height * d.scaleY)};
+    const SDL_FPoint centre{static_cast<float>(data->handleX * d.scaleX), static_cast<float>(data->handleY * d.scaleY)};
+    SDL_RenderCopyExF(s.renderer, texture, nullptr, &target, d.rotation, &centre, SDL_FLIP_NONE);
+}
+
+void flip()
+{
+    auto& s = state();
+    if (s.renderer != nullptr) SDL_RenderPresent(s.renderer);
+}
+
+// ------------------------------------------------- headless read-back
+
+std::vector<uint32_t> headless::readScreen()
+{
+    auto& s = state();
+    std::vector<uint32_t> pixels;
+    if (s.screen != nullptr) {
+        SDL_LockSurface(s.screen);
+        pixels.resize(static_cast<size_t>(s.screen->w) * s.screen->h);
+        for (int y = 0; y < s.screen->h; ++y)
+            std::memcpy(&pixels[static_cast<size_t>(y) * s.screen->w],
+                        static_cast<const uint8_t*>(s.screen->pixels) + static_cast<size_t>(y) * s.screen->pitch,
+                        static_cast<size_t>(s.screen->w) * 4);
+        SDL_UnlockSurface(s.screen);
+    } else if (s.renderer != nullptr) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(s.renderer, &w, &h);
+        pixels.resize(static_cast<size_t>(w) * h);
+        SDL_RenderReadPixels(s.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4);
+    }
+    return pixels;
+}
+
+uint32_t headless::screenPixel(int x, int y)
+{
+    auto& s = state();
+    if (s.screen == nullptr || x < 0 || y < 0 || x >= s.screen->w || y >= s.screen->h) return 0;
+    SDL_LockSurface(s.screen);
+    const uint32_t pixel =
+        *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s.screen->pixels) +
+                                           static_cast<size_t>(y) * s.screen->pitch + static_cast<size_t>(x) * 4);
+    SDL_UnlockSurface(s.screen);
+    return pixel;
+}
+
+bool headless::saveScreen(const std::string& path)
+{
+    auto& s = state();
+    if (s.screen == nullptr) return false;
+    const std::vector<uint32_t> pixels = readScreen();
+    FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    std::fprintf(out, "P6\n%d %d\n255\n", s.screen->w, s.screen->h);
+    for (uint32_t p : pixels) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                      static_cast<unsigned char>(p)};
+        std::fwrite(rgb, 1, 3, out);
+    }
+    return std::fclose(out) == 0;
+}
+
+}  // namespace platform

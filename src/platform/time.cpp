@@ -1,0 +1,63 @@
+// The millisecond clock and the frame timer.
+#include <ctime>
+
+#include "sdl_state.h"
+
+namespace platform {
+
+using detail::state;
+
+uint32_t millisecs()
+{
+    if (state().driver == Driver::headless) return state().virtualClock;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Milliseconds since the system started, kept to 32 bits: it wraps
+    // after about 49.7 days, and every difference is taken modulo 2^32.
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+FrameTimer createTimer(int hertz)
+{
+    FrameTimer timer;
+    timer.period = hertz > 0 ? static_cast<uint32_t>(1000 / hertz) : 1000u;
+    if (timer.period == 0) timer.period = 1;
+    timer.deadline = millisecs() + timer.period;
+    return timer;
+}
+
+namespace {
+
+int32_t untilDeadline(const FrameTimer& timer) { return static_cast<int32_t>(timer.deadline - millisecs()); }
+
+// Sleeps until the deadline while handling window events as they come.
+void waitUntil(const FrameTimer& timer)
+{
+    auto& s = state();
+    if (s.driver == Driver::headless) {
+        pumpEvents();
+        s.virtualClock = timer.deadline;
+        return;
+    }
+    for (int32_t remaining = untilDeadline(timer); remaining > 0; remaining = untilDeadline(timer)) {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, remaining)) detail::handleEvent(event);
+    }
+}
+
+}  // namespace
+
+// The deadline is absolute and moves by whole periods, so the ticks keep a
+// 16 ms grid; a repeating timer re-armed after each tick drifts to 17 ms.
+void waitTimer(FrameTimer& timer)
+{
+    if (untilDeadline(timer) > 0) waitUntil(timer);
+    const uint32_t late = millisecs() - timer.deadline;
+    // Consume the pending tick and every one missed behind it.
+    timer.deadline += timer.period * (late / timer.period + 1);
+}
+
+void headless::setClock(uint32_t now) { state().virtualClock = now; }
+void headless::advanceClock(uint32_t milliseconds) { state().virtualClock += milliseconds; }
+
+}  // namespace platform

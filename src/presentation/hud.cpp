@@ -1,0 +1,5 @@
+#include "presentation/hud.h"
+
+#include "game/game.h"
+
+void drawHud(const Game&) {}

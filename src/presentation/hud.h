@@ -1,0 +1,6 @@
+// The flight overlay.
+#pragma once
+
+struct Game;
+
+void drawHud(const Game& game);

@@ -1,0 +1,4 @@
+#include "records/records.h"
+
+void readRecordFile(int&, int&) {}
+void writeRecordFile(int, int) {}

@@ -1,0 +1,3 @@
+#include "sound/music.h"
+
+void playMusic() {}
