@@ -202,6 +202,17 @@ struct Sound {
     bool loop = false;
 };
 
+// Loads a sound from an Ogg Vorbis file: the first logical bitstream,
+// decoded completely into memory at its own rate, one channel when it has
+// one and two otherwise (more are mixed down to two). Returns false with a
+// one-line reason in `why` when the file is missing, is no Ogg Vorbis, is
+// damaged, holds fewer samples than it declares, or declares more than
+// thirty minutes; `out` is then left empty.
+bool loadOggSound(const std::string& fileName, bool loop, Sound& out, std::string& why);
+
+// The same from bytes in memory.
+bool decodeOggSound(const uint8_t* bytes, size_t size, bool loop, Sound& out, std::string& why);
+
 // Plays the sound on a new channel at full volume; the audio device mixes
 // and outputs on its own thread from now on. With no audio device, or an
 // empty sound, nothing plays and the game goes on silently.
