@@ -1,0 +1,434 @@
+// The music: the Ogg Vorbis loader, the audio output's loop, the game's
+// start-up with and without sound, and the piece the build ships.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "audio_voice.h"
+#include "ogg_fixtures.h"
+#include "platform.h"
+#include "support.h"
+
+namespace {
+
+const char* const musicFile = "Tamsirel - Traveling.ogg";
+
+// The root mean square of the difference between decoded samples and the
+// signal that was encoded, relative to full scale.
+double codingError(const platform::Sound& sound, int channel, const std::vector<float>& original)
+{
+    double sum = 0;
+    const size_t frames = sound.samples.size() / sound.channels;
+    for (size_t i = 0; i < frames; ++i) {
+        const double d = sound.samples[i * sound.channels + channel] / 32768.0 - original[i];
+        sum += d * d;
+    }
+    return std::sqrt(sum / frames);
+}
+
+// How much of a reference tone a channel carries: the projection of the
+// channel on the tone, relative to the tone's own energy.
+double share(const platform::Sound& sound, int channel, const std::vector<float>& tone)
+{
+    double dot = 0, energy = 0;
+    const size_t frames = sound.samples.size() / sound.channels;
+    for (size_t i = 0; i < frames; ++i) {
+        dot += sound.samples[i * sound.channels + channel] / 32768.0 * tone[i];
+        energy += double(tone[i]) * tone[i];
+    }
+    return dot / energy;
+}
+
+std::vector<uint8_t> readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<int16_t> asSamples(const std::vector<uint8_t>& bytes)
+{
+    std::vector<int16_t> out(bytes.size() / 2);
+    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    return out;
+}
+
+// Routes the audio device into a file, written as fast as the test reads.
+void useDiskAudio(const std::string& path)
+{
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "1", 1);
+}
+
+bool waitForBytes(const std::string& path, uintmax_t bytes)
+{
+    for (int i = 0; i < 5000; ++i) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) >= bytes && !error) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+std::vector<std::string> gameLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("quorvalindrex:", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ decoding
+
+TEST(OggLoader, DecodesTheDeclaredLengthAndTheEncodedSignal)
+{
+    enterScratchDirectory();
+    struct Case {
+        int channels, rate;
+    };
+    for (const Case c : {Case{1, 44100}, Case{2, 44100}, Case{1, 48000}, Case{2, 48000}}) {
+        SCOPED_TRACE(testing::Message() << c.channels << " channel(s) at " << c.rate << " Hz");
+        const int frames = c.rate / 3 + 77;  // not a whole number of blocks
+        std::vector<std::vector<float>> signal = {sine(440, c.rate, frames, 0.5)};
+        if (c.channels == 2) signal.push_back(sine(660, c.rate, frames, 0.3));
+        const Bytes file = encodeOgg(signal, c.rate);
+        ASSERT_TRUE(writeBytes("piece.ogg", file));
+
+        platform::Sound sound;
+        std::string why;
+        ASSERT_TRUE(platform::loadOggSound("piece.ogg", true, sound, why)) << why;
+        EXPECT_EQ(sound.channels, c.channels);
+        EXPECT_EQ(sound.rate, c.rate);
+        EXPECT_TRUE(sound.loop);
+        ASSERT_EQ(sound.samples.size(), size_t(frames) * c.channels);
+        for (int ch = 0; ch < c.channels; ++ch) EXPECT_LT(codingError(sound, ch, signal[ch]), 0.01) << "channel " << ch;
+
+        platform::Sound fromMemory;
+        ASSERT_TRUE(platform::decodeOggSound(file.data(), file.size(), false, fromMemory, why)) << why;
+        EXPECT_EQ(fromMemory.samples, sound.samples);
+        EXPECT_FALSE(fromMemory.loop);
+    }
+}
+
+TEST(OggLoader, RefusesBadFilesWithoutASound)
+{
+    enterScratchDirectory();
+    const int frames = 22050;
+    const std::vector<std::vector<float>> signal = {sine(440, 44100, frames, 0.5), sine(550, 44100, frames, 0.5)};
+    const Bytes good = encodeOgg(signal, 44100);
+    Bytes damaged = good;
+    for (size_t i = damaged.size() * 6 / 10; i < damaged.size() * 6 / 10 + 64; ++i) damaged[i] ^= 0x5A;
+    const Bytes text = [] {
+        const std::string words = "Nothing here is music; this is a text file.\n";
+        Bytes b;
+        for (int i = 0; i < 200; ++i) b.insert(b.end(), words.begin(), words.end());
+        return b;
+    }();
+
+    struct Case {
+        const char* name;
+        bool exists;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"missing", false, {}},
+        {"empty", true, {}},
+        {"not Ogg Vorbis", true, text},
+        {"cut inside the headers", true, Bytes(good.begin(), good.begin() + 300)},
+        {"damaged in the middle", true, damaged},
+        {"declares more samples than it holds", true, encodeOgg(signal, 44100, 1, 2 * frames)},
+        {"declares more than thirty minutes", true, encodeOgg(signal, 44100, 1, 44100LL * 1801)},
+        {"declares an absurd length", true, encodeOgg(signal, 44100, 1, int64_t(1) << 62)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove("piece.ogg");
+        if (c.exists) {
+            ASSERT_TRUE(writeBytes("piece.ogg", c.bytes));
+        }
+        platform::Sound sound{{1, 2, 3}, 2, 44100, true};
+        std::string why;
+        EXPECT_FALSE(platform::loadOggSound("piece.ogg", true, sound, why));
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(why.find('\n'), std::string::npos);
+        EXPECT_TRUE(sound.samples.empty());
+        EXPECT_EQ(sound.channels, 0);
+    }
+}
+
+// A file cut short is still a file: what survives must be the start of the
+// whole piece, or nothing at all.
+TEST(OggLoader, TruncatedFileGivesAPrefixOrNothing)
+{
+    const int frames = 4 * 44100;  // long enough for every cut to fall after the headers
+    std::vector<float> signal = sine(330, 44100, frames, 0.3);
+    const std::vector<float> upper = sine(1234, 44100, frames, 0.2);
+    for (int i = 0; i < frames; ++i) signal[i] += upper[i];
+    const Bytes good = encodeOgg({signal}, 44100);
+    platform::Sound whole;
+    std::string why;
+    ASSERT_TRUE(platform::decodeOggSound(good.data(), good.size(), true, whole, why)) << why;
+    for (const double part : {0.6, 0.8, 0.95, 0.999}) {
+        SCOPED_TRACE(part);
+        const Bytes cut(good.begin(), good.begin() + static_cast<long>(good.size() * part));
+        platform::Sound sound;
+        if (!platform::decodeOggSound(cut.data(), cut.size(), true, sound, why)) {
+            EXPECT_TRUE(sound.samples.empty());
+            continue;
+        }
+        ASSERT_EQ(sound.channels, 1);
+        ASSERT_LE(sound.samples.size(), whole.samples.size());
+        // The last packet before the cut ends the stream, so only its
+        // overlap with the next one may differ from the whole decode.
+        const size_t settled = sound.samples.size() > 2048 ? sound.samples.size() - 2048 : 0;
+        EXPECT_TRUE(std::equal(sound.samples.begin(), sound.samples.begin() + settled, whole.samples.begin()));
+    }
+}
+
+TEST(OggLoader, ChainedFileGivesOnlyItsFirstBitstream)
+{
+    const std::vector<float> first = sine(440, 48000, 14000, 0.5);
+    const Bytes one = encodeOgg({first}, 48000, 7);
+    const Bytes two = encodeOgg({sine(700, 44100, 30000, 0.5), sine(900, 44100, 30000, 0.5)}, 44100, 8);
+    Bytes chained = one;
+    chained.insert(chained.end(), two.begin(), two.end());
+
+    platform::Sound alone, sound;
+    std::string why;
+    ASSERT_TRUE(platform::decodeOggSound(one.data(), one.size(), true, alone, why)) << why;
+    ASSERT_TRUE(platform::decodeOggSound(chained.data(), chained.size(), true, sound, why)) << why;
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.rate, 48000);
+    EXPECT_EQ(sound.samples.size(), first.size());
+    EXPECT_EQ(sound.samples, alone.samples);
+}
+
+// Vorbis orders six channels front left, centre, front right, rear left,
+// rear right, low-frequency: each side takes its front, its rear and the
+// centre, and the low-frequency channel is left out.
+TEST(OggLoader, MixesSixChannelsDownToTwo)
+{
+    const int rate = 44100, frames = 22050;
+    const double tones[6] = {300, 450, 600, 750, 900, 80};
+    std::vector<std::vector<float>> signal;
+    for (double hertz : tones) signal.push_back(sine(hertz, rate, frames, 0.5));
+    const Bytes file = encodeOgg(signal, rate);
+
+    platform::Sound sound;
+    std::string why;
+    ASSERT_TRUE(platform::decodeOggSound(file.data(), file.size(), true, sound, why)) << why;
+    ASSERT_EQ(sound.channels, 2);
+    ASSERT_EQ(sound.samples.size(), size_t(frames) * 2);
+
+    // The front at full weight, the centre and the rear 3 dB down, and each
+    // side scaled so that all of them at full scale cannot clip.
+    const double front = 1 / (1 + std::sqrt(2.0)), other = std::sqrt(0.5) / (1 + std::sqrt(2.0));
+    const char* names[6] = {"front left", "centre", "front right", "rear left", "rear right", "low frequency"};
+    const double left[6] = {front, other, 0, other, 0, 0};
+    const double right[6] = {0, other, front, 0, other, 0};
+    for (int c = 0; c < 6; ++c) {
+        SCOPED_TRACE(names[c]);
+        EXPECT_NEAR(share(sound, 0, signal[c]), left[c], 0.02);
+        EXPECT_NEAR(share(sound, 1, signal[c]), right[c], 0.02);
+    }
+}
+
+// ------------------------------------------------------------------ looping
+
+TEST(AudioCopy, LoopingVoiceWrapsFromItsLastByteToItsFirst)
+{
+    platform::detail::Voice voice;
+    voice.data = {10, 11, 12, 13, 14, 15};
+    voice.position = 4;
+    voice.loop = true;
+    std::vector<uint8_t> out(15, 0xEE);
+    platform::detail::copyVoice(voice, out.data(), out.size(), 0);
+    EXPECT_EQ(out, (std::vector<uint8_t>{14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10}));
+    EXPECT_EQ(voice.position, 1u);
+    EXPECT_TRUE(voice.playing);
+
+    voice.loop = false;
+    voice.position = 4;
+    platform::detail::copyVoice(voice, out.data(), 5, 128);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 5), (std::vector<uint8_t>{14, 15, 128, 128, 128}));
+    EXPECT_FALSE(voice.playing);
+}
+
+// What the device really receives, through a driver that writes it to a file.
+TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
+{
+    const std::string dir = enterScratchDirectory();
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looping" : "playing once");
+        const std::string out = dir + (loop ? "/loop.raw" : "/once.raw");
+        useDiskAudio(out);
+        ASSERT_TRUE(platform::start(platform::Driver::headless));
+        platform::Sound sound;
+        sound.channels = 2;
+        sound.rate = 44100;
+        sound.loop = loop;
+        const int frames = 1000;
+        for (int i = 0; i < frames; ++i) {
+            sound.samples.push_back(static_cast<int16_t>(i * 7 - 3000));
+            sound.samples.push_back(static_cast<int16_t>(2000 - i * 5));
+        }
+        platform::playSound(sound);
+        ASSERT_TRUE(waitForBytes(out, 3u * frames * 4));
+        platform::stop();
+
+        const std::vector<int16_t> played = asSamples(readAll(out));
+        ASSERT_GE(played.size(), 3u * frames * 2);
+        for (size_t i = 0; i < played.size(); ++i) {
+            const int16_t expected = loop || i < sound.samples.size() ? sound.samples[i % sound.samples.size()] : 0;
+            ASSERT_EQ(played[i], expected) << "sample " << i;
+        }
+    }
+}
+
+// A sound at another rate than the device's is resampled once as one turn
+// of its loop, so the seam stays as smooth as the rest.
+TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
+{
+    const std::string dir = enterScratchDirectory();
+    useDiskAudio(dir + "/out.raw");
+    ASSERT_TRUE(platform::start(platform::Driver::headless));
+    // The first sound fixes the device at 48 kHz stereo and adds nothing.
+    platform::playSound(platform::Sound{std::vector<int16_t>(2 * 4800, 0), 2, 48000, true});
+    // 100 whole cycles of 1 kHz in 4410 frames at 44.1 kHz: 4800 at 48 kHz.
+    platform::Sound tone{{}, 1, 44100, true};
+    for (float v : sine(1000, 44100, 4410, 0.5)) tone.samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
+    platform::playSound(tone);
+    ASSERT_TRUE(waitForBytes(dir + "/out.raw", 400000));
+    platform::stop();
+
+    const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
+    size_t start = 0;
+    while (start < played.size() && played[start] == 0) ++start;
+    start -= start % 2;
+    ASSERT_GT(played.size(), start + 4 * 4800 * 2) << "the tone never played";
+    const double steepest = 0.5 * 32767 * 2 * 3.14159265358979 * 1000 / 48000;
+    for (size_t i = start + 2 * 4800 * 2; i + 2 < played.size(); i += 2) {
+        ASSERT_EQ(played[i], played[i + 1]) << "mono plays on both sides";
+        ASSERT_LE(std::abs(played[i + 2] - played[i]), steepest * 1.05 + 2) << "frame " << (i - start) / 2;
+        if (i >= start + 4 * 4800 * 2) {
+            ASSERT_EQ(played[i], played[i - 4800 * 2]) << "the loop is 4800 frames long at 48 kHz";
+        }
+    }
+}
+
+// ------------------------------------------------------------------ the game
+
+TEST(MusicAtStartUp, PlaysBeforeTheWindowOpens)
+{
+    const std::string dir = enterScratchDirectory();
+    const std::vector<std::vector<float>> signal = {sine(440, 44100, 30000, 0.5), sine(550, 44100, 30000, 0.5)};
+    ASSERT_TRUE(writeBytes(musicFile, encodeOgg(signal, 44100)));
+    platform::Sound music;
+    std::string why;
+    ASSERT_TRUE(platform::loadOggSound(musicFile, true, music, why)) << why;
+
+    useDiskAudio(dir + "/out.raw");
+    ASSERT_TRUE(platform::start(platform::Driver::headless));
+    Game game;
+    startUp(game);
+    ASSERT_TRUE(waitForBytes(dir + "/out.raw", 70000 * 4)) << "nothing played before the window";
+    ASSERT_TRUE(platform::openWindow(800, 600));
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
+    platform::stop();
+
+    const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
+    ASSERT_GE(played.size(), 2 * music.samples.size() + 2);
+    for (size_t i = 0; i < 2 * music.samples.size() + 2; ++i)
+        ASSERT_EQ(played[i], music.samples[i % music.samples.size()]) << "sample " << i;
+}
+
+TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
+{
+    struct Case {
+        const char* name;
+        const char* driver;  // nullptr: the test default, the dummy driver
+        bool musicPresent;
+        const char* says;    // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"dummy device", nullptr, true, nullptr},
+        {"no audio device", "nosuchdevice", true, "no audio output"},
+        {"music missing", nullptr, false, "no music"},
+        {"music missing, no audio device", "nosuchdevice", false, "no music"},
+        {"music not Ogg Vorbis", nullptr, true, "no music"},
+    };
+    const char* dummy = std::getenv("SDL_AUDIODRIVER");
+    const std::string testDriver = dummy ? dummy : "dummy";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        enterScratchDirectory();
+        if (c.musicPresent) {
+            const bool real = std::string(c.name) != "music not Ogg Vorbis";
+            const Bytes bytes = real ? encodeOgg({sine(440, 44100, 20000, 0.5)}, 44100) : Bytes(5000, 'x');
+            ASSERT_TRUE(writeBytes(musicFile, bytes));
+        }
+        setenv("SDL_AUDIODRIVER", c.driver ? c.driver : testDriver.c_str(), 1);
+        testing::internal::CaptureStderr();
+        Game game;
+        startHeadlessGame(game);
+        for (int i = 0; i < 60; ++i) ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
+        platform::stop();
+        const std::vector<std::string> lines = gameLines(testing::internal::GetCapturedStderr());
+        if (c.says == nullptr) {
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+        }
+    }
+}
+
+// ------------------------------------------------------------------ the piece
+
+#ifdef QV_MUSIC_FILE
+TEST(ShippedPiece, LoopsWithoutAClickBelowFullScale)
+{
+    platform::Sound piece;
+    std::string why;
+    ASSERT_TRUE(platform::loadOggSound(QV_MUSIC_FILE, true, piece, why)) << why;
+    ASSERT_EQ(piece.channels, 2);
+    ASSERT_EQ(piece.rate, 44100);
+    const size_t frames = piece.samples.size() / 2;
+    const double seconds = double(frames) / piece.rate;
+    EXPECT_NEAR(seconds, 90.0, 5.0);
+
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(c == 0 ? "left" : "right");
+        int peak = 0, steepest = 0;
+        double sum = 0, squares = 0;
+        for (size_t i = 0; i < frames; ++i) {
+            const int v = piece.samples[i * 2 + c];
+            peak = std::max(peak, std::abs(v));
+            sum += v;
+            squares += double(v) * v;
+            if (i > 0) steepest = std::max(steepest, std::abs(v - piece.samples[(i - 1) * 2 + c]));
+        }
+        const int seam = std::abs(piece.samples[c] - piece.samples[(frames - 1) * 2 + c]);
+        const double rms = std::sqrt(squares / frames), dc = sum / frames;
+        std::printf("%s: %.3f s, peak %d (%.2f dBFS), RMS %.1f (%.2f dBFS), DC %.2f, seam %d, largest step %d\n",
+                    c == 0 ? "left" : "right", seconds, peak, 20 * std::log10(peak / 32768.0), rms,
+                    20 * std::log10(rms / 32768.0), dc, seam, steepest);
+        EXPECT_LT(peak, 32767 * 0.9);
+        EXPECT_GT(rms, 32768 * 0.05) << "audible";
+        EXPECT_LT(std::abs(dc), 32768 * 0.001);
+        EXPECT_LE(seam, steepest);
+    }
+}
+#endif
