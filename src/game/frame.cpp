@@ -11,6 +11,7 @@
 void startUp(Game& game)
 {
     platform::setAppTitle("Quorvalindrex");
+    startLoadingMusic();
     Images images = createImages();
     loadPlanets();
     ship = TSh{};
