@@ -3,8 +3,8 @@
 //   compose_music <output.ogg>
 //
 // Ninety seconds at 44.1 kHz stereo: eight slow chords on soft pads, a bass
-// line and a bell-like arpeggio, twice round with the arpeggio livelier the
-// second time, in a spacious reverb. The piece is written on a circle: every
+// line and a bell-like arpeggio, twice round; the second time the arpeggio
+// moves twice as fast and a slow line sings over it. All in a wide reverb. The piece is written on a circle: every
 // note, echo and reverb tail that runs past the end is added back at the
 // start, and every slow modulation turns a whole number of times, so the
 // last sample leads into the first exactly as any sample leads into the
@@ -162,6 +162,25 @@ void arpNote(Track& t, double start, int note, double gain, double pan)
         const double p = 2 * pi * f * n;
         const double v = std::sin(p) + 0.35 * std::exp(-s / 0.12) * std::sin(2 * p) +
                          0.12 * std::exp(-s / 0.05) * std::sin(3.01 * p) + 0.05 * std::exp(-s / 0.3) * std::sin(4 * p);
+        t.add(first + n, v * env * gain * (1 - pan), v * env * gain * pan);
+    }
+}
+
+// A slow singing line: a sine with a trace of its octave and a vibrato
+// that comes in as the note is held.
+void leadNote(Track& t, double start, double length, int note, double gain, double pan)
+{
+    const double f = hertz(note) / rate, attack = 0.35 * rate, release = 1.2 * rate;
+    const long long first = std::llround(start);
+    const long long count = std::llround(length + release);
+    double phase = 0;
+    for (long long n = 0; n < count; ++n) {
+        const double s = static_cast<double>(n) / rate;
+        double env = n < attack ? 0.5 - 0.5 * std::cos(pi * n / attack) : 1.0;
+        if (n > length) env *= 0.5 + 0.5 * std::cos(pi * (n - length) / release);
+        const double depth = 0.004 * std::min(1.0, s / 1.2);  // about seven cents at most
+        phase += 2 * pi * f * (1 + depth * std::sin(2 * pi * 4.8 * s));
+        const double v = std::sin(phase) + 0.15 * std::sin(2 * phase);
         t.add(first + n, v * env * gain * (1 - pan), v * env * gain * pan);
     }
 }
@@ -332,7 +351,12 @@ int main(int argc, char** argv)
     const Table dark = makeTable(10, 1.9);
     const Table bright = makeTable(16, 1.3);
 
-    Track pads, bass, arp;
+    // The line sung over the second time round, two notes to a chord.
+    const std::array<std::array<int, 2>, 8> melody = {{
+        {78, 76}, {74, 76}, {78, 73}, {76, 71}, {73, 76}, {81, 78}, {79, 78}, {76, 74},
+    }};
+
+    Track pads, bass, arp, lead;
     for (int pass = 0; pass < 2; ++pass)
         for (int c = 0; c < 8; ++c) {
             const Chord& chord = chords[c];
@@ -361,18 +385,25 @@ int main(int argc, char** argv)
             for (int s = 0; s < steps; ++s) {
                 const int tone = tones[pattern[(s * (pass == 0 ? 2 : 1) + c) % 16]];
                 const double accent = s % (steps / 2) == 0 ? 1.0 : 0.72;
-                const double gain = 0.11 * accent * (1 + dice.around(0.12));
+                const double gain = 0.2 * accent * (1 + dice.around(0.12));
                 const double pan = 0.5 + (s % 2 == 0 ? -0.22 : 0.22);
                 arpNote(arp, start + s * step + dice.around(0.004 * rate), tone, gain, pan);
             }
+            if (pass == 1)
+                for (int b = 0; b < 2; ++b)
+                    leadNote(lead, start + b * bar + (b == 0 ? 0.0 : 0.5) * beat, (b == 0 ? 3.4 : 2.9) * beat,
+                             melody[c][b], 0.16, 0.56);
         }
 
     Track mix, send;
     for (int i = 0; i < frames; ++i) {
-        mix.left[i] = pads.left[i] + bass.left[i] + arp.left[i];
-        mix.right[i] = pads.right[i] + bass.right[i] + arp.right[i];
-        send.left[i] = pads.left[i] * 0.8f + arp.left[i] * 1.2f;
-        send.right[i] = pads.right[i] * 0.8f + arp.right[i] * 1.2f;
+        mix.left[i] = pads.left[i] + bass.left[i] + arp.left[i] + lead.left[i];
+        mix.right[i] = pads.right[i] + bass.right[i] + arp.right[i] + lead.right[i];
+        send.left[i] = pads.left[i] * 0.8f + arp.left[i] * 1.2f + lead.left[i];
+        send.right[i] = pads.right[i] * 0.8f + arp.right[i] * 1.2f + lead.right[i];
+        // The echo takes the arpeggio and half the line.
+        arp.left[i] += lead.left[i] * 0.5f;
+        arp.right[i] += lead.right[i] * 0.5f;
     }
     echo(arp, mix, 1.5 * beat, 0.42f);
     // The two sides' combs ring on different notes of the chords; their
