@@ -116,58 +116,84 @@ bool openDevice(const Sound& sound)
     return true;
 }
 
-// Everything the stream has made so far, appended to `out`.
-bool drain(SDL_AudioStream* stream, std::vector<uint8_t>& out)
+// The sound at another rate, by four-point cubic (Hermite) interpolation.
+// A looping sound is read round its loop, so the frames before its first
+// one are its last ones and the seam is as smooth as the rest; it becomes a
+// whole number of frames long, as near its own length as there are. A sound
+// played once is read with its first and last frames held.
+long long resampledLength(const Sound& sound, int toRate)
 {
-    if (SDL_AudioStreamFlush(stream) != 0) return false;
-    const int available = SDL_AudioStreamAvailable(stream);
-    const size_t start = out.size();
-    out.resize(start + static_cast<size_t>(available));
-    return SDL_AudioStreamGet(stream, out.data() + start, available) == available;
+    const long long frames = static_cast<long long>(sound.samples.size()) / sound.channels;
+    return std::max(1LL, std::llround(frames * static_cast<double>(toRate) / sound.rate));
 }
 
-bool put(SDL_AudioStream* stream, const int16_t* samples, size_t count)
+// Writes resampledLength() frames to `out`.
+void resample(const Sound& sound, int toRate, int16_t* out)
 {
-    return count == 0 || SDL_AudioStreamPut(stream, samples, static_cast<int>(count * sizeof(int16_t))) == 0;
+    const int channels = sound.channels;
+    const long long frames = static_cast<long long>(sound.samples.size()) / channels;
+    const long long length = resampledLength(sound, toRate);
+    auto at = [&](long long frame, int channel) -> double {
+        if (sound.loop) frame = ((frame % frames) + frames) % frames;
+        else frame = std::clamp(frame, 0LL, frames - 1);
+        return sound.samples[static_cast<size_t>(frame * channels + channel)];
+    };
+    // Output frame j sits at input frame j * step / span, stepped exactly in
+    // integers so that no error builds up along a long piece.
+    const long long step = sound.loop ? frames : frames - 1;
+    const long long span = sound.loop ? length : std::max(1LL, length - 1);
+    const int16_t* in = sound.samples.data();
+    long long whole = 0, rest = 0;
+    for (long long j = 0; j < length; ++j) {
+        const double t = static_cast<double>(rest) / span;
+        const bool inside = whole >= 1 && whole + 2 < frames;  // the neighbours need no wrapping
+        for (int c = 0; c < channels; ++c) {
+            double y0, y1, y2, y3;
+            if (inside) {
+                const int16_t* p = in + (whole - 1) * channels + c;
+                y0 = p[0], y1 = p[channels], y2 = p[2 * channels], y3 = p[3 * channels];
+            } else {
+                y0 = at(whole - 1, c), y1 = at(whole, c), y2 = at(whole + 1, c), y3 = at(whole + 2, c);
+            }
+            const double c1 = 0.5 * (y2 - y0);
+            const double c2 = y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3;
+            const double c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+            const double v = std::clamp(((c3 * t + c2) * t + c1) * t + y1, -32768.0, 32767.0);
+            out[j * channels + c] = static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);
+        }
+        for (rest += step; rest >= span; rest -= span) ++whole;
+    }
 }
 
-// The whole sound in the device's format.
+// The whole sound in the device's format. The rate is changed here, once
+// and quickly; SDL then changes only the sample format and channel count.
 bool convertForDevice(const Sound& sound, const SDL_AudioSpec& have, std::vector<uint8_t>& out)
 {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(sound.samples.data());
-    if (have.format == AUDIO_S16SYS && have.channels == sound.channels && have.freq == sound.rate) {
-        out.assign(bytes, bytes + sound.samples.size() * sizeof(int16_t));
+    // Fresh memory is costly to touch, so the samples are written only once
+    // when the device takes them as they are.
+    const bool direct = have.format == AUDIO_S16SYS && have.channels == sound.channels;
+    std::vector<uint8_t> atRate;
+    std::vector<uint8_t>& resampled = direct ? out : atRate;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sound.samples.data());
+    size_t size = sound.samples.size() * sizeof(int16_t);
+    if (have.freq != sound.rate) {
+        size = static_cast<size_t>(resampledLength(sound, have.freq) * sound.channels) * sizeof(int16_t);
+        resampled.resize(size);
+        resample(sound, have.freq, reinterpret_cast<int16_t*>(resampled.data()));
+        bytes = resampled.data();
+    }
+    if (direct) {
+        if (bytes != out.data()) out.assign(bytes, bytes + size);
         return true;
     }
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), sound.rate,
+    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), have.freq,
                                                  have.format, have.channels, have.freq);
     if (stream == nullptr) return false;
-    bool ok;
-    const size_t frames = sound.samples.size() / static_cast<size_t>(sound.channels);
-    if (have.freq == sound.rate || !sound.loop) {
-        ok = put(stream, sound.samples.data(), sound.samples.size()) && drain(stream, out);
-    } else {
-        // A looping sound is resampled as one turn of an endless loop: with
-        // its own end before it and its own start after it, the filter sees
-        // the same neighbours across the seam as anywhere else.
-        const size_t margin = 4096;
-        std::vector<int16_t> before(margin * sound.channels), after(margin * sound.channels);
-        for (size_t i = 0; i < margin; ++i)
-            for (int c = 0; c < sound.channels; ++c) {
-                const size_t head = i % frames;
-                const size_t tail = frames - 1 - (margin - 1 - i) % frames;
-                before[i * sound.channels + c] = sound.samples[tail * sound.channels + c];
-                after[i * sound.channels + c] = sound.samples[head * sound.channels + c];
-            }
-        std::vector<uint8_t> all;
-        ok = put(stream, before.data(), before.size()) && put(stream, sound.samples.data(), sound.samples.size()) &&
-             put(stream, after.data(), after.size()) && drain(stream, all);
-        const double ratio = static_cast<double>(have.freq) / sound.rate;
-        const size_t frameBytes = static_cast<size_t>(SDL_AUDIO_BITSIZE(have.format) / 8 * have.channels);
-        const size_t skip = static_cast<size_t>(std::llround(margin * ratio));
-        const size_t length = std::max<size_t>(1, static_cast<size_t>(std::llround(frames * ratio)));
-        ok = ok && (skip + length) * frameBytes <= all.size();
-        if (ok) out.assign(all.begin() + skip * frameBytes, all.begin() + (skip + length) * frameBytes);
+    bool ok = SDL_AudioStreamPut(stream, bytes, static_cast<int>(size)) == 0 && SDL_AudioStreamFlush(stream) == 0;
+    if (ok) {
+        const int available = SDL_AudioStreamAvailable(stream);
+        out.resize(static_cast<size_t>(available));
+        ok = SDL_AudioStreamGet(stream, out.data(), available) == available;
     }
     SDL_FreeAudioStream(stream);
     return ok && !out.empty();

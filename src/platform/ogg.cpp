@@ -146,6 +146,9 @@ bool decode(OggVorbis_File& vf, bool loop, Sound& out, std::string& why)
     std::vector<int16_t> samples;
     std::vector<int16_t> wide;  // one read of more than two channels, before the mix-down
     const Weights weights = downmixWeights(channels);
+    // Room for the declared length is only reserved, never touched ahead of
+    // the samples, and only up to ten minutes: a lying header costs nothing.
+    samples.reserve(static_cast<size_t>(std::min<long long>(declared, 10 * 60 * 48000) * kept));
     long long filled = 0;  // samples per channel
     int bitstream = 0;
     while (filled < declared) {
