@@ -75,9 +75,10 @@ RowStart rowStart(const Placement& p, int py)
 bool solidAt(const Placement& p, RowStart row, int px)
 {
     const double qx = px + 0.5 - p.x;
-    const double u = std::floor(row.u + p.ua * qx);
-    const double v = std::floor(row.v + p.va * qx);
-    if (u < 0 || v < 0 || u >= p.mask->width || v >= p.mask->height) return false;
+    const double u = row.u + p.ua * qx;
+    const double v = row.v + p.va * qx;
+    // Truncation is the floor here, where u and v are not negative.
+    if (!(u >= 0 && v >= 0 && u < p.mask->width && v < p.mask->height)) return false;
     return p.mask->solid(static_cast<int>(u), static_cast<int>(v));
 }
 
@@ -129,9 +130,8 @@ Run solidRun(const Placement& p, RowStart row, Run run)
 {
     const SolidMask& m = *p.mask;
     if (p.va == 0) {
-        const double v = std::floor(row.v);
-        if (v < 0 || v >= m.height) return {run.first, run.first - 1};
-        const int iv = static_cast<int>(v);
+        if (!(row.v >= 0 && row.v < m.height)) return {run.first, run.first - 1};
+        const int iv = static_cast<int>(row.v);
         if (m.rowFirst[iv] > m.rowLast[iv]) return {run.first, run.first - 1};
         return clip(run, row.u, p.ua, p.uaInverse, p.x, m.rowFirst[iv], m.rowLast[iv] + 1.0);
     }
