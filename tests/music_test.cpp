@@ -57,7 +57,7 @@ std::vector<uint8_t> readAll(const std::string& path)
 std::vector<int16_t> asSamples(const std::vector<uint8_t>& bytes)
 {
     std::vector<int16_t> out(bytes.size() / 2);
-    std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * 2);
     return out;
 }
 
@@ -69,14 +69,37 @@ void useDiskAudio(const std::string& path)
     setenv("SDL_DISKAUDIODELAY", "1", 1);
 }
 
-bool waitForBytes(const std::string& path, uintmax_t bytes)
+long firstSound(const std::vector<int16_t>& played)
 {
-    for (int i = 0; i < 5000; ++i) {
-        std::error_code error;
-        if (std::filesystem::file_size(path, error) >= bytes && !error) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto found = std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; });
+    return found == played.end() ? -1 : (found - played.begin()) & ~1L;
+}
+
+// The device plays silence while it waits for its first sound: where the
+// sound starts in what was played, judged by its first `check` samples, with
+// nothing but silence before it; -1 when it is not (yet) there.
+long soundStart(const std::vector<int16_t>& played, const std::vector<int16_t>& sound, int channels, size_t check)
+{
+    const long first = firstSound(played);
+    if (first < 0 || first + check > played.size()) return -1;
+    // The sound may itself begin with silence.
+    for (long at = first; at >= 0; at -= channels)
+        if (std::equal(sound.begin(), sound.begin() + check, played.begin() + at)) return at;
+    return -1;
+}
+
+// Waits until `start` finds the sound in the file with at least `after`
+// samples played from there on; returns where it starts, or -1.
+template <typename Start>
+long waitForSound(const std::string& path, size_t after, Start start)
+{
+    for (int i = 0; i < 2500; ++i) {
+        const std::vector<int16_t> played = asSamples(readAll(path));
+        const long at = start(played);
+        if (at >= 0 && played.size() >= at + after) return at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return false;
+    return -1;
 }
 
 std::vector<std::string> gameLines(const std::string& text)
@@ -285,14 +308,16 @@ TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
             sound.samples.push_back(static_cast<int16_t>(2000 - i * 5));
         }
         platform::playSound(sound);
-        ASSERT_TRUE(waitForBytes(out, 3u * frames * 4));
+        auto start = [&](const std::vector<int16_t>& played) { return soundStart(played, sound.samples, 2, 200); };
+        ASSERT_GE(waitForSound(out, 3u * frames * 2, start), 0);
         platform::stop();
 
         const std::vector<int16_t> played = asSamples(readAll(out));
-        ASSERT_GE(played.size(), 3u * frames * 2);
-        for (size_t i = 0; i < played.size(); ++i) {
+        const long at = start(played);
+        ASSERT_GE(at, 0);
+        for (size_t i = 0; i + at < played.size(); ++i) {
             const int16_t expected = loop || i < sound.samples.size() ? sound.samples[i % sound.samples.size()] : 0;
-            ASSERT_EQ(played[i], expected) << "sample " << i;
+            ASSERT_EQ(played[i + at], expected) << "sample " << i;
         }
     }
 }
@@ -310,14 +335,11 @@ TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
     platform::Sound tone{{}, 1, 44100, true};
     for (float v : sine(1000, 44100, 4410, 0.5)) tone.samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
     platform::playSound(tone);
-    ASSERT_TRUE(waitForBytes(dir + "/out.raw", 400000));
+    ASSERT_GE(waitForSound(dir + "/out.raw", 6 * 4800 * 2, firstSound), 0) << "the tone never played";
     platform::stop();
 
     const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
-    size_t start = 0;
-    while (start < played.size() && played[start] == 0) ++start;
-    start -= start % 2;
-    ASSERT_GT(played.size(), start + 4 * 4800 * 2) << "the tone never played";
+    const size_t start = static_cast<size_t>(firstSound(played));
     const double steepest = 0.5 * 32767 * 2 * 3.14159265358979 * 1000 / 48000;
     for (size_t i = start + 2 * 4800 * 2; i + 2 < played.size(); i += 2) {
         ASSERT_EQ(played[i], played[i + 1]) << "mono plays on both sides";
@@ -343,15 +365,18 @@ TEST(MusicAtStartUp, PlaysBeforeTheWindowOpens)
     ASSERT_TRUE(platform::start(platform::Driver::headless));
     Game game;
     startUp(game);
-    ASSERT_TRUE(waitForBytes(dir + "/out.raw", 70000 * 4)) << "nothing played before the window";
+    auto start = [&](const std::vector<int16_t>& played) { return soundStart(played, music.samples, 2, 2000); };
+    ASSERT_GE(waitForSound(dir + "/out.raw", 2000, start), 0) << "the music had not started when the window opened";
     ASSERT_TRUE(platform::openWindow(800, 600));
     for (int i = 0; i < 30; ++i) ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
     platform::stop();
 
     const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
-    ASSERT_GE(played.size(), 2 * music.samples.size() + 2);
+    const long at = start(played);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(played.size(), at + 2 * music.samples.size() + 2);
     for (size_t i = 0; i < 2 * music.samples.size() + 2; ++i)
-        ASSERT_EQ(played[i], music.samples[i % music.samples.size()]) << "sample " << i;
+        ASSERT_EQ(played[i + at], music.samples[i % music.samples.size()]) << "sample " << i;
 }
 
 TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)

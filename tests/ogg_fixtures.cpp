@@ -96,10 +96,14 @@ Bytes encodeOgg(const std::vector<std::vector<float>>& channels, int rate, int s
     return out;
 }
 
+// libvorbisenc 1.3.7 keeps a block of its set-up for more than two
+// channels; that is the encoder's own and only the fixtures use it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libvorbisenc.so\n"; }
+
 bool writeBytes(const std::string& path, const Bytes& bytes)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && ok;
 }
