@@ -11,6 +11,7 @@
 #include "flight/ship.h"
 #include "maths.h"
 #include "platform.h"
+#include "game/states.h"
 #include "presentation/hud.h"
 #include "support.h"
 #include "world/planets.h"
@@ -415,6 +416,36 @@ TEST_F(Hud, StandingStillDrawsTheVelocityArrowWithoutFailing)
     ship.S = 0.0;
     drawOverBlack();
     EXPECT_TRUE(near(platform::headless::screenPixel(400, 200), 49, 61, 77, 3));
+}
+
+TEST_F(Hud, WholeFramesDrawItInFlightOnly)
+{
+    enterScratchDirectory();
+    const std::vector<bool> labels =
+        textsAlone({{"NEXT PLANET", 7, 500, 1}, {"TIME", 215, 540, 1}, {"COST", 553, 540, 1}, {"LIVES", 752, 500, 1}},
+                   164, 204, 255);
+    const auto labelsShown = [&] {
+        const std::vector<bool> drawn = pixelsOf(labelColour);
+        int shown = 0, all = 0;
+        for (size_t i = 0; i < labels.size(); ++i) {
+            all += labels[i];
+            shown += labels[i] && drawn[i];
+        }
+        return shown == all ? "all" : shown == 0 ? "none" : "some";
+    };
+
+    startRun(game);
+    runFrame(game);
+    ASSERT_EQ(game.gameState, stateToFlight);
+    EXPECT_STREQ(labelsShown(), "none");
+
+    ASSERT_TRUE(runUntilState(game, stateFlight));
+    EXPECT_STREQ(labelsShown(), "all");
+
+    platform::headless::keyPress(platform::keyEscape);
+    runFrame(game);
+    ASSERT_EQ(game.gameState, stateToTitle);
+    EXPECT_STREQ(labelsShown(), "none");
 }
 
 }  // namespace
