@@ -1,0 +1,289 @@
+// The state machine, driven through whole headless frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "flight/ship.h"
+#include "game/states.h"
+#include "platform.h"
+#include "support.h"
+#include "world/planets.h"
+
+namespace {
+
+using platform::headless::keyPress;
+using platform::headless::keyRelease;
+
+constexpr int startX = 240, startY = 516;
+constexpr int quitX = 560, quitY = 516;
+
+class States : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        enterScratchDirectory();
+        startHeadlessGame(game);
+    }
+    void TearDown() override { platform::stop(); }
+
+    void pressEscape()
+    {
+        keyPress(platform::keyEscape);
+        keyRelease(platform::keyEscape);
+    }
+
+    // From the title into flight: START, then the two-second zoom.
+    void enterFlight()
+    {
+        runFrame(game);
+        platform::headless::mouseClick(startX, startY);
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateToFlight);
+        ASSERT_TRUE(runUntilState(game, stateFlight, 200));
+    }
+
+    Game game;
+};
+
+}  // namespace
+
+TEST_F(States, FirstFrameShowsTheTitleAndWritesTheRecords)
+{
+    EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
+    EXPECT_EQ(game.gameState, stateTitle);
+    EXPECT_EQ(game.bestTime, 300000);
+    EXPECT_EQ(game.bestCost, 1000000);
+    EXPECT_TRUE(std::filesystem::exists("hs.dat"));
+}
+
+TEST_F(States, EscapeOnTheFirstFrameEndsBeforeTheRecordsAreTouched)
+{
+    pressEscape();
+    EXPECT_EQ(runFrame(game), FrameOutcome::endProgram);
+    EXPECT_FALSE(std::filesystem::exists("hs.dat"));
+}
+
+TEST_F(States, MenuScreensEndTheProgramOnEscapeCloseOrQuit)
+{
+    struct Case {
+        const char* what;
+        int state;
+        int input;  // 0 Escape, 1 close box, 2 QUIT
+    };
+    const Case cases[] = {
+        {"title, Escape", stateTitle, 0},         {"title, close", stateTitle, 1},
+        {"title, QUIT", stateTitle, 2},           {"complete, Escape", stateComplete, 0},
+        {"complete, close", stateComplete, 1},    {"complete, QUIT", stateComplete, 2},
+        {"failed, Escape", stateFailed, 0},       {"failed, close", stateFailed, 1},
+        {"failed, QUIT", stateFailed, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        runFrame(game);
+        game.gameState = c.state;
+        if (c.input == 0) pressEscape();
+        if (c.input == 1) platform::headless::requestClose();
+        if (c.input == 2) platform::headless::mouseClick(quitX, quitY);
+        EXPECT_EQ(runFrame(game), FrameOutcome::endProgram);
+    }
+}
+
+TEST_F(States, StartZoomsIntoFlightInJustOverTwoSeconds)
+{
+    runFrame(game);
+    platform::headless::mouseClick(startX, startY);
+    runFrame(game);
+    EXPECT_EQ(game.gameState, stateToFlight);
+    EXPECT_EQ(game.transitionStart, game.frameClock);
+    EXPECT_EQ(lives, 2);
+    EXPECT_EQ(landedCount, 0);
+    EXPECT_EQ(ship.x, 0.0f);
+    EXPECT_EQ(ship.y, 606.0f);
+    EXPECT_EQ(ship.a, 270.0f);
+    const int started = game.transitionStart;
+    runFrame(game, 2000);
+    EXPECT_EQ(game.gameState, stateToFlight) << "exactly 2000 ms is not yet over";
+    runFrame(game, 1);
+    EXPECT_EQ(game.gameState, stateFlight);
+    EXPECT_EQ(game.frameClock - started, 2001);
+}
+
+TEST_F(States, EscapeAndCloseLeaveFlightForTheTitle)
+{
+    for (int viaClose = 0; viaClose < 2; ++viaClose) {
+        SCOPED_TRACE(viaClose ? "close box" : "Escape");
+        enterFlight();
+        runFrame(game);
+        const float zoomBefore = game.viewZoom;
+        const int runTimeBefore = game.runTime;
+        if (viaClose)
+            platform::headless::requestClose();
+        else
+            pressEscape();
+        EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
+        EXPECT_EQ(game.gameState, stateToTitle);
+        EXPECT_EQ(game.transitionZoom, zoomBefore);
+        EXPECT_EQ(game.viewZoom, zoomBefore) << "the frame that leaves shows the previous view";
+        EXPECT_EQ(game.runTime, runTimeBefore);
+        EXPECT_TRUE(runUntilState(game, stateTitle, 200));
+    }
+}
+
+TEST_F(States, EscapeSkipsATransitionToItsEndPicture)
+{
+    struct Case {
+        int transition;
+        int rest;
+    } cases[] = {{stateToTitle, stateTitle},
+                 {stateToFlight, stateFlight},
+                 {stateToComplete, stateComplete},
+                 {stateToFailed, stateFailed}};
+    for (const Case& c : cases) {
+        for (int viaClose = 0; viaClose < 2; ++viaClose) {
+            SCOPED_TRACE(c.transition * 10 + viaClose);
+            runFrame(game);
+            game.gameState = c.transition;
+            game.transitionStart = game.frameClock;
+            runFrame(game);
+            if (viaClose)
+                platform::headless::requestClose();
+            else
+                pressEscape();
+            runFrame(game, 16);
+            EXPECT_EQ(game.gameState, c.transition) << "the end picture first";
+            EXPECT_EQ(game.viewBlend, c.transition == stateToFlight ? 0.0f : 1.0f);
+            runFrame(game, 0);
+            EXPECT_EQ(game.gameState, c.transition) << "ends in the next frame whose clock is later";
+            runFrame(game, 1);
+            EXPECT_EQ(game.gameState, c.rest);
+        }
+    }
+}
+
+TEST_F(States, AHeldEscapeDoesNotRepeat)
+{
+    enterFlight();
+    keyPress(platform::keyEscape);  // held down from here on
+    runFrame(game);
+    EXPECT_EQ(game.gameState, stateToTitle);
+    EXPECT_TRUE(runUntilState(game, stateTitle, 200));
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
+}
+
+TEST_F(States, AClickDuringATransitionCountsAtTheFirstMenuFrame)
+{
+    enterFlight();
+    pressEscape();
+    runFrame(game);
+    ASSERT_EQ(game.gameState, stateToTitle);
+    platform::headless::mouseClick(startX, startY);
+    // The frame that ends the transition already runs the title's menu,
+    // and its mouse query finds the click.
+    for (int i = 0; i < 200 && game.gameState == stateToTitle; ++i) runFrame(game);
+    EXPECT_EQ(game.gameState, stateToFlight);
+    EXPECT_EQ(game.runTime, 0);
+}
+
+TEST_F(States, AClickBeforeLosingFocusIsForgotten)
+{
+    runFrame(game);
+    platform::headless::mouseClick(startX, startY);
+    platform::headless::loseFocus();
+    runFrame(game);
+    EXPECT_EQ(game.gameState, stateTitle);
+}
+
+TEST_F(States, TheZoomSavedByEscapeIsWhereTheNextStartZoomsTo)
+{
+    enterFlight();
+    runFrame(game);
+    game.viewZoom = 1.234f;  // as a previous frame far from the planets left it
+    const float flightZoom = game.viewZoom;
+    pressEscape();
+    runFrame(game);
+    ASSERT_TRUE(runUntilState(game, stateTitle, 200));
+    EXPECT_EQ(game.transitionZoom, flightZoom);
+    platform::headless::mouseClick(startX, startY);
+    runFrame(game);
+    ASSERT_EQ(game.gameState, stateToFlight);
+    runFrame(game, 2001);
+    EXPECT_EQ(game.gameState, stateFlight);
+    // Overshooting p by a millisecond leaves viewBlend a hair above 0.
+    EXPECT_NEAR(game.viewZoom, flightZoom, 0.002) << "the zoom-in ends at the saved zoom";
+}
+
+TEST_F(States, RunEndsByLandingsAndLives)
+{
+    struct Case {
+        const char* what;
+        int landed, lives;
+        int state, pending;
+    } cases[] = {
+        {"ten landings", 10, 2, stateToComplete, 1},
+        {"last life lost", 3, -1, stateToFailed, 0},
+        {"both: failed wins, records still pending", 10, -1, stateToFailed, 1},
+        {"neither", 9, 0, stateFlight, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.gameState = stateFlight;
+        game.recordsPending = 0;
+        game.frameClock = 777;
+        landedCount = c.landed;
+        lives = c.lives;
+        checkRunEnd(game);
+        EXPECT_EQ(game.gameState, c.state);
+        EXPECT_EQ(game.recordsPending, c.pending);
+        if (c.state != stateFlight) {
+            EXPECT_EQ(game.transitionStart, 777);
+        }
+    }
+}
+
+TEST_F(States, CompleteScreenUpdatesTheRecordsOnce)
+{
+    runFrame(game);
+    game.gameState = stateToComplete;
+    game.transitionStart = game.frameClock;
+    game.recordsPending = 1;
+    game.runTime = 83450;
+    game.runCost = 12345;
+    ASSERT_TRUE(runUntilState(game, stateComplete, 200));
+    EXPECT_EQ(game.bestTime, 83450);
+    EXPECT_EQ(game.bestCost, 12345);
+    EXPECT_EQ(game.recordsPending, 0);
+    std::filesystem::remove("hs.dat");
+    runFrame(game);
+    EXPECT_FALSE(std::filesystem::exists("hs.dat")) << "read and written once per completed run";
+}
+
+TEST(TextOperations, FormatTime)
+{
+    struct Case {
+        int ms;
+        const char* text;
+    } cases[] = {
+        {0, "0:00.00"},        {1050, "0:01.05"},         {83450, "1:23.45"},     {59999, "0:59.99"},
+        {60000, "1:00.00"},    {300000, "5:00.00"},       {3600000, "60:00.00"},  {9, "0:00.00"},
+        {-1500, "-0:01.50"},   {2147483647, "35791:23.64"}, {-2147483647 - 1, "-35791:23.64"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatTime(c.ms), c.text) << c.ms;
+}
+
+TEST(TextOperations, RightJustify)
+{
+    struct Case {
+        const char* text;
+        int n;
+        const char* result;
+    } cases[] = {
+        {"0$", 10, "        0$"},
+        {"12345$", 6, "12345$"},
+        {"1234567890$", 10, "234567890$"},
+        {"COST 12345$", 18, "       COST 12345$"},
+        {"", 3, "   "},
+        {"abc", 0, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rightJustify(c.text, c.n), c.result) << c.text;
+    EXPECT_EQ(("TIME " + formatTime(83450) + rightJustify("COST 12345$", 18)).size(), 30u);
+}
