@@ -15,4 +15,21 @@ struct Images {
 // step reaches it here.
 extern platform::Image imgShip;
 
+// Makes the five images in their fixed order: imgShip, imgFlame, imgArrow,
+// imgPlanet (handles centred), then imgStars (handle at the corner). The
+// stars take 3 x 40001 draws from the game's random generator.
 Images createImages();
+
+// Computes every pixel of the five images, already created. This is all of
+// start-up's work on them but the creation; the benchmark repeats it.
+void paintImages(const Images& images);
+
+// Paints rows startRow..endRow of one column, opaque, shaded like a cylinder:
+// the base colour at both end rows, base + amplitude in the middle. Writes
+// nothing when startRow < 0 or endRow > 255 (whatever the image's height).
+void writeGradientColumn(platform::Pixmap pixmap, int column, int startRow, int endRow, int baseR, int baseG,
+                         int baseB, int ampR, int ampG, int ampB);
+
+// One channel of the planet disc at (x, y): the value darkened towards the
+// rim by the pixel's distance from the centre (512, 512).
+int planetShade(float value, int x, int y);
