@@ -1,12 +1,268 @@
-// Collision layers. Placeholder until the pixel-exact test lands.
+// Collision layers: image frames registered where a draw would put them,
+// tested pixel-exactly against each other.
+//
+// A registration is kept as a placement: the inverse of "scale, then rotate
+// clockwise about the handle", which takes window pixel (px, py) back to the
+// image pixel it shows. With q the offset of the pixel's centre from the
+// position, q = (px + 0.5 - x, py + 0.5 - y),
+//     u = hx + ub * qy + ua * qx,   v = hy + vb * qy + va * qx,
+// and the pixel is solid when image pixel (floor u, floor v) is. This is the
+// nearest sample of the same mapping the renderer draws with, so what
+// collides is what is seen. Two placements overlap when some window pixel
+// is solid in both. Every bound below is found with this same expression,
+// so skipping pixels never changes an answer.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "maths.h"
 #include "sdl_state.h"
 
 namespace platform {
 
-void detail::collisionImageChanged(int, int) {}
+namespace {
 
-void resetCollisions() {}
+// One bit per pixel, set where alpha is 128 or more.
+struct SolidMask {
+    int width = 0;
+    int height = 0;
+    int words = 0;  // 64-bit words per row
+    std::vector<uint64_t> bits;
+    // The first and last solid column of each row (first > last: none).
+    std::vector<int> rowFirst, rowLast;
+    // The box of all solid pixels (left > right: none).
+    int left = 0, right = -1, top = 0, bottom = -1;
 
-bool collideImage(Image, int, int, int, uint32_t, uint32_t, int, std::vector<int>*) { return false; }
+    bool solid(int u, int v) const { return (bits[static_cast<size_t>(v) * words + (u >> 6)] >> (u & 63)) & 1u; }
+};
+
+// By image id, then frame. Masks are only ever rebuilt in place, so a
+// placement's pointer stays good for the frame it is registered in.
+std::vector<std::vector<SolidMask>> masks;
+
+struct Placement {
+    const SolidMask* mask = nullptr;
+    int x = 0, y = 0;
+    double hx = 0, hy = 0;
+    double ua = 0, ub = 0, va = 0, vb = 0;
+    int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // window pixels that may be solid
+    uint32_t layers = 0;
+    int tag = 0;
+};
+
+std::vector<Placement> registered;
+
+// A run of window pixels [first, last] of one row; empty when first > last.
+struct Run {
+    int first;
+    int last;
+};
+
+// Where one row of a placement starts: u and v at qx = 0.
+struct RowStart {
+    double u;
+    double v;
+};
+
+RowStart rowStart(const Placement& p, int py)
+{
+    const double qy = py + 0.5 - p.y;
+    return {p.hx + p.ub * qy, p.hy + p.vb * qy};
+}
+
+bool solidAt(const Placement& p, RowStart row, int px)
+{
+    const double qx = px + 0.5 - p.x;
+    const double u = std::floor(row.u + p.ua * qx);
+    const double v = std::floor(row.v + p.va * qx);
+    if (u < 0 || v < 0 || u >= p.mask->width || v >= p.mask->height) return false;
+    return p.mask->solid(static_cast<int>(u), static_cast<int>(v));
+}
+
+// The first px of [first, last] where `pred` holds, or last + 1; `pred` is
+// false up to some px and true from there on. `guess` is where the real
+// solution lies; rounding moves the answer by a step at most.
+template <typename Pred>
+int firstTrue(int first, int last, double guess, Pred pred)
+{
+    int px;
+    if (!(guess > first))  // also for NaN
+        px = first;
+    else if (guess > last + 1.0)
+        px = last + 1;
+    else
+        px = static_cast<int>(std::ceil(guess));
+    while (px > first && pred(px - 1)) --px;
+    while (px <= last && !pred(px)) ++px;
+    return px;
+}
+
+// Narrows `run` to the pixels where lo <= base + step * (px + 0.5 - x) < hi.
+Run clip(Run run, double base, double step, int x, double lo, double hi)
+{
+    if (run.first > run.last) return run;
+    auto at = [&](int px) { return base + step * (px + 0.5 - x); };
+    if (step == 0) {
+        const double value = at(run.first);
+        if (!(value >= lo && value < hi)) run.last = run.first - 1;
+        return run;
+    }
+    const double towardsLo = (lo - base) / step + x - 0.5;
+    const double towardsHi = (hi - base) / step + x - 0.5;
+    if (step > 0) {
+        const int first = firstTrue(run.first, run.last, towardsLo, [&](int px) { return at(px) >= lo; });
+        const int end = firstTrue(run.first, run.last, towardsHi, [&](int px) { return at(px) >= hi; });
+        return {first, end - 1};
+    }
+    const int first = firstTrue(run.first, run.last, towardsHi, [&](int px) { return at(px) < hi; });
+    const int end = firstTrue(run.first, run.last, towardsLo, [&](int px) { return at(px) < lo; });
+    return {first, end - 1};
+}
+
+// The pixels of `run` in row py that can be solid in `p`: inside the solid
+// box, or, when the row runs along one image row (no rotation), inside the
+// solid columns of that row.
+Run solidRun(const Placement& p, RowStart row, Run run)
+{
+    const SolidMask& m = *p.mask;
+    if (p.va == 0) {
+        const double v = std::floor(row.v);
+        if (v < 0 || v >= m.height) return {run.first, run.first - 1};
+        const int iv = static_cast<int>(v);
+        if (m.rowFirst[iv] > m.rowLast[iv]) return {run.first, run.first - 1};
+        return clip(run, row.u, p.ua, p.x, m.rowFirst[iv], m.rowLast[iv] + 1.0);
+    }
+    run = clip(run, row.v, p.va, p.x, m.top, m.bottom + 1.0);
+    return clip(run, row.u, p.ua, p.x, m.left, m.right + 1.0);
+}
+
+bool boxesMeet(const Placement& a, const Placement& b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+bool overlap(const Placement& a, const Placement& b)
+{
+    if (!boxesMeet(a, b)) return false;
+    const int y0 = std::max(a.y0, b.y0), y1 = std::min(a.y1, b.y1);
+    const Run box{std::max(a.x0, b.x0), std::min(a.x1, b.x1)};
+    for (int py = y0; py <= y1; ++py) {
+        const RowStart rowA = rowStart(a, py);
+        const RowStart rowB = rowStart(b, py);
+        const Run run = solidRun(a, rowA, solidRun(b, rowB, box));
+        for (int px = run.first; px <= run.last; ++px)
+            if (solidAt(a, rowA, px) && solidAt(b, rowB, px)) return true;
+    }
+    return false;
+}
+
+double clampedPixel(double value) { return std::clamp(value, -1.0e9, 1.0e9); }
+
+// Places the frame by its handle at (x, y) with the current scale and
+// rotation; an empty frame or a zero scale gives an empty box.
+Placement place(const SolidMask& mask, const detail::ImageData& data, int x, int y)
+{
+    const DrawState& d = detail::state().draw;
+    Placement p;
+    p.mask = &mask;
+    p.x = x;
+    p.y = y;
+    p.hx = data.handleX;
+    p.hy = data.handleY;
+    if (mask.left > mask.right || d.scaleX == 0 || d.scaleY == 0) return p;
+    const double c = cosDeg(d.rotation);
+    const double s = sinDeg(d.rotation);
+    p.ua = c / d.scaleX;
+    p.ub = s / d.scaleX;
+    p.va = -s / d.scaleY;
+    p.vb = c / d.scaleY;
+    // The solid box drawn forward, and every pixel whose centre it may hold.
+    double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double u = (corner & 1) ? mask.right + 1.0 : mask.left;
+        const double v = (corner & 2) ? mask.bottom + 1.0 : mask.top;
+        const double ox = (u - p.hx) * d.scaleX;
+        const double oy = (v - p.hy) * d.scaleY;
+        const double wx = x + c * ox - s * oy;
+        const double wy = y + s * ox + c * oy;
+        minX = std::min(minX, wx);
+        maxX = std::max(maxX, wx);
+        minY = std::min(minY, wy);
+        maxY = std::max(maxY, wy);
+    }
+    p.x0 = static_cast<int>(clampedPixel(std::floor(minX - 0.5) - 1));
+    p.x1 = static_cast<int>(clampedPixel(std::ceil(maxX - 0.5) + 1));
+    p.y0 = static_cast<int>(clampedPixel(std::floor(minY - 0.5) - 1));
+    p.y1 = static_cast<int>(clampedPixel(std::ceil(maxY - 0.5) + 1));
+    return p;
+}
+
+}  // namespace
+
+void detail::collisionImageChanged(int imageId, int frame)
+{
+    const ImageData& data = state().images[imageId];
+    if (static_cast<int>(masks.size()) <= imageId) masks.resize(imageId + 1);
+    std::vector<SolidMask>& frames = masks[imageId];
+    if (static_cast<int>(frames.size()) < static_cast<int>(data.frames.size())) frames.resize(data.frames.size());
+    SolidMask& m = frames[frame];
+    m.width = data.width;
+    m.height = data.height;
+    m.words = (data.width + 63) / 64;
+    m.bits.assign(static_cast<size_t>(m.words) * m.height, 0);
+    m.rowFirst.assign(m.height, 0);
+    m.rowLast.assign(m.height, -1);
+    m.left = m.width;
+    m.right = -1;
+    m.top = m.height;
+    m.bottom = -1;
+    const std::vector<uint32_t>& pixels = data.frames[frame];
+    for (int v = 0; v < m.height; ++v) {
+        int first = m.width, last = -1;
+        for (int u = 0; u < m.width; ++u) {
+            if ((pixels[static_cast<size_t>(v) * m.width + u] >> 24) < 128) continue;
+            m.bits[static_cast<size_t>(v) * m.words + (u >> 6)] |= uint64_t{1} << (u & 63);
+            first = std::min(first, u);
+            last = u;
+        }
+        if (last < 0) continue;
+        m.rowFirst[v] = first;
+        m.rowLast[v] = last;
+        m.left = std::min(m.left, first);
+        m.right = std::max(m.right, last);
+        m.top = std::min(m.top, v);
+        m.bottom = v;
+    }
+}
+
+void resetCollisions() { registered.clear(); }
+
+bool collideImage(Image image, int x, int y, int frame, uint32_t testMask, uint32_t writeMask, int tag,
+                  std::vector<int>* overlaps)
+{
+    if (overlaps != nullptr) overlaps->clear();
+    const auto& images = detail::state().images;
+    if (image.id < 0 || image.id >= static_cast<int>(images.size())) return false;
+    const detail::ImageData& data = images[image.id];
+    if (frame < 0 || frame >= static_cast<int>(data.frames.size())) return false;
+    Placement p = place(masks[image.id][frame], data, x, y);
+    if (p.x0 > p.x1) return false;
+
+    bool hit = false;
+    if (testMask != 0)
+        for (const Placement& other : registered) {
+            if ((other.layers & testMask) == 0 || !overlap(p, other)) continue;
+            hit = true;
+            if (overlaps == nullptr) break;
+            overlaps->push_back(other.tag);
+        }
+    if (writeMask != 0) {
+        p.layers = writeMask;
+        p.tag = tag;
+        registered.push_back(p);
+    }
+    return hit;
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "maths.h"
@@ -41,6 +42,15 @@ bool showsWindow(const char* videoDriver)
     if (videoDriver == nullptr) return false;
     return std::strcmp(videoDriver, "offscreen") != 0 && std::strcmp(videoDriver, "dummy") != 0 &&
            std::strcmp(videoDriver, "evdev") != 0;
+}
+
+bool hasDisplayServer()
+{
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
 }
 
 SDL_BlendMode sdlBlend(Blend blend)
@@ -114,6 +124,9 @@ bool start(Driver driver)
     s.draw = {};
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Without a display server SDL would try each video back-end in turn,
+    // and some print their own complaints; one clear line is enough.
+    if (driver == Driver::window && !hasDisplayServer()) return fail("no display to open a window on (DISPLAY is not set)");
     Uint32 systems = SDL_INIT_EVENTS | SDL_INIT_TIMER;
     if (driver == Driver::window) systems |= SDL_INIT_VIDEO;
     if (SDL_Init(systems) != 0) return fail(std::string("cannot start SDL: ") + SDL_GetError());

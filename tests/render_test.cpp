@@ -1,0 +1,79 @@
+// The view in every kind of state, and what the world drawing shows.
+#include <gtest/gtest.h>
+
+#include "flight/ship.h"
+#include "game/states.h"
+#include "platform.h"
+#include "presentation/render.h"
+#include "support.h"
+#include "world/planets.h"
+
+namespace {
+
+class Render : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        enterScratchDirectory();
+        startHeadlessGame(game);
+    }
+    void TearDown() override { platform::stop(); }
+    Game game;
+};
+
+}  // namespace
+
+TEST_F(Render, FirstFrameShowsTheOverview)
+{
+    runFrame(game);
+    EXPECT_EQ(game.viewX, 7200.0f);
+    EXPECT_EQ(game.viewY, 1800.0f);
+    EXPECT_EQ(game.viewZoom, 0.05f);
+    EXPECT_EQ(game.viewBlend, 1.0f);
+}
+
+TEST_F(Render, TransitionViewRunsFromTheLanderToTheOverview)
+{
+    runFrame(game);
+    ship.x = 1234.5f;
+    ship.y = -321.25f;
+    game.transitionZoom = 1.5f;
+    struct Case {
+        int state;
+        int sinceStart;
+        float blend, zoom, x, y;
+    } cases[] = {
+        // Leaving flight: the close-up at the start, the overview at 2000 ms.
+        {stateToTitle, 0, 0.0f, 1.5f, 1234.5f, -321.25f},
+        {stateToTitle, 2000, 1.0f, 0.05f, 7200.0f, 1800.0f},
+        {stateToComplete, 2000, 1.0f, 0.05f, 7200.0f, 1800.0f},
+        // Entering flight runs the other way.
+        {stateToFlight, 0, 1.0f, 0.05f, 7200.0f, 1800.0f},
+        {stateToFlight, 2000, 0.0f, 1.5f, 1234.5f, -321.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state * 10000 + c.sinceStart);
+        game.gameState = c.state;
+        game.transitionStart = game.frameClock + 16 - c.sinceStart;
+        runFrame(game, 16);
+        EXPECT_EQ(game.viewBlend, c.blend);
+        EXPECT_EQ(game.viewZoom, c.zoom);
+        EXPECT_EQ(game.viewX, c.x);
+        EXPECT_EQ(game.viewY, c.y);
+        EXPECT_EQ(game.gameState, c.state) << "2000 ms is not yet the end";
+    }
+}
+
+TEST_F(Render, HalfwayTheZoomHasMovedFarTheViewPointHardly)
+{
+    runFrame(game);
+    ship.x = 0.0f;
+    ship.y = 606.0f;
+    game.transitionZoom = 2.0f;
+    game.gameState = stateToTitle;
+    game.transitionStart = game.frameClock + 16 - 1000;
+    runFrame(game, 16);
+    EXPECT_FLOAT_EQ(game.viewBlend, 0.5f);
+    EXPECT_NEAR(game.viewZoom, 2.0 - 1.95 * 0.70710678, 1e-5);
+    EXPECT_NEAR(game.viewX, 7200.0 * 9.5367e-7, 1e-3);
+}

@@ -1,0 +1,92 @@
+#!/bin/sh
+# The real window under Xvfb, driven by real key presses and clicks:
+# it opens 800 x 600 with its caption, shows the title screen, START leads
+# into flight, Escape returns to the title, the close box ends the game
+# with status 0; with no display the game refuses to start, with status 1.
+set -u
+game=$1
+closer=$2
+work=$(mktemp -d)
+cp "$game" "$work/quorvalindrex"
+game=$work/quorvalindrex
+export SDL_AUDIODRIVER=dummy
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# 1. No display: one line on stderr, status 1, and no window run invisibly.
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" 2>"$work/err"
+status=$?
+[ "$status" -eq 1 ] || fail "without a display the status is $status, not 1"
+[ "$(wc -l <"$work/err")" -eq 1 ] || fail "without a display stderr is not one line: $(cat "$work/err")"
+
+# 2. Under Xvfb.
+display=":$((40 + $$ % 50))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# Reads the window's pixel (x, y) as "r,g,b".
+pixel() {
+  import -window "$window" "$work/shot.png" 2>/dev/null
+  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info:
+}
+# Is the pixel's blue channel above the limit?
+blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
+
+"$game" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
+[ -n "$window" ] || fail "no window titled Quorvalindrex"
+if [ -n "$window" ]; then
+  geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+  [ "$geometry" = "800x600" ] || fail "the window is $geometry"
+  sleep 1
+  [ -f "$work/hs.dat" ] || fail "the first frame did not write the records beside the program"
+
+  # The HUD's time panel is empty sky on the title screen...
+  before=$(pixel 390 585)
+  blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
+  # ...and a translucent blue panel once START has zoomed into flight.
+  xdotool mousemove --window "$window" 240 516 click 1
+  sleep 3
+  during=$(pixel 390 585)
+  blue_above "$during" 100 || fail "no HUD after START: $during"
+
+  # Escape leaves flight (the game goes on), back on the title screen.
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key Escape
+  sleep 3
+  kill -0 "$pid" 2>/dev/null || fail "Escape in flight ended the game"
+  after=$(pixel 390 585)
+  blue_above "$after" 140 && fail "Escape did not return to the title: $after"
+
+  # The close box ends the game with status 0.
+  "$closer" "$window"
+fi
+timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the close box did not end the game"
+  kill "$pid"
+fi
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "the close box ended the game with status $status"
+
+# 3. Escape on the title screen ends it with status 0 as well.
+rm -f "$work/hs.dat"
+"$game" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
+sleep 0.5
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key Escape
+timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
+kill -0 "$pid" 2>/dev/null && { fail "Escape on the title did not end the game"; kill "$pid"; }
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "Escape on the title ended the game with status $status"
+
+if [ "$failures" -eq 0 ]; then echo "window test passed"; exit 0; fi
+exit 1
