@@ -212,3 +212,199 @@ TEST_F(ShipStep, MainEngineFromRestReachesTheSpeedLimit)
     EXPECT_EQ(ship.Rz, 0.0);
     EXPECT_EQ(ship.a, 0.0f);
 }
+
+TEST_F(ShipStep, ContactIsJudgedByTiltAndDampedSpeed)
+{
+    // Straight above planet 3 (w 10, radius 256) the outward normal points
+    // up, heading 270; a tilt turns the nose clockwise from there. The
+    // velocity is sideways, so gravity adds nothing to the speed.
+    enum Outcome { neither, crash, landing };
+    struct Case {
+        const char* what;
+        float tilt;
+        double speed;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"60 degrees, slow", 60.0f, 0.1, neither},
+        {"70 degrees, crawling", 70.0f, 0.01, crash},
+        {"upright at 0.41", 0.0f, 0.41, crash},
+        {"upright at 0.404", 0.0f, 0.404, landing},
+        {"2 degrees, slow", 2.0f, 0.1, landing},
+        {"3 degrees, slow", 3.0f, 0.1, neither},
+    };
+    registerPlanetDiscs();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        loadPlanets();
+        ship = TSh{};
+        lives = 2;
+        landedCount = 0;
+        respawnX = 123.0f;
+        placeOnTop(3, 270.0f + c.tilt);
+        ship.Sx = c.speed;
+        ship.Rz = 0.05;
+        const TSh before = ship;
+        shipStep(0, 0, 0);
+        const float movedX = static_cast<float>(before.x + c.speed / 5);
+        if (c.outcome == crash) {
+            EXPECT_EQ(lives, 1);
+            EXPECT_EQ(ship.x, respawnX);
+            EXPECT_EQ(ship.y, respawnY);
+            EXPECT_EQ(ship.a, respawnA);
+            EXPECT_EQ(ship.Sx, 0.0);
+            EXPECT_EQ(ship.Sy, 0.0);
+            EXPECT_EQ(ship.Rz, 0.0);
+            EXPECT_NEAR(ship.S, c.speed, 1e-3) << "the speed measured before the contact";
+            EXPECT_EQ(landedCount, 0);
+            continue;
+        }
+        EXPECT_EQ(lives, 2);
+        EXPECT_EQ(ship.x, movedX) << "pushed straight up only";
+        EXPECT_LT(ship.y, before.y);
+        EXPECT_FALSE(landerTouches(ship.x, ship.y, ship.a));
+        EXPECT_TRUE(landerTouches(ship.x, static_cast<float>(ship.y + 0.2), ship.a)) << "no further than needed";
+        EXPECT_EQ(ship.Sx, static_cast<double>(0.99f) * c.speed);
+        EXPECT_EQ(ship.Rz, static_cast<double>(0.9f) * 0.05);
+        EXPECT_EQ(ship.a, static_cast<float>(before.a + 0.05 / 5));
+        EXPECT_EQ(landedCount, c.outcome == landing ? 1 : 0);
+        EXPECT_EQ(planets[3].c, c.outcome == landing ? 1 : 0);
+        if (c.outcome == landing) {
+            EXPECT_EQ(respawnX, ship.x);
+            EXPECT_EQ(respawnY, ship.y);
+            EXPECT_EQ(respawnA, ship.a);
+        } else {
+            EXPECT_EQ(respawnX, 123.0f);
+        }
+    }
+}
+
+TEST_F(ShipStep, OnlyTheFirstTouchdownOnAPlanetCounts)
+{
+    registerPlanetDiscs();
+    placeOnTop(3, 270.0f);
+    shipStep(0, 0, 0);
+    ASSERT_EQ(landedCount, 1);
+    ASSERT_EQ(planets[3].c, 1);
+    const float x = respawnX, y = respawnY, a = respawnA;
+    EXPECT_EQ(x, ship.x);
+    EXPECT_EQ(y, ship.y);
+    EXPECT_EQ(a, 270.0f);
+
+    // Resting there: gravity keeps pulling it back into contact, and it
+    // turns a little, but nothing more is counted or moved.
+    int contacts = 0;
+    for (int k = 0; k < 2000; ++k) {
+        const double Sy = ship.Sy;
+        shipStep(k < 5 ? 1 : 0, 0, 0);
+        if (ship.Sy < Sy) ++contacts;
+    }
+    EXPECT_GT(contacts, 2);
+    EXPECT_NE(ship.a, 270.0f);
+    EXPECT_EQ(landedCount, 1);
+    EXPECT_EQ(lives, 2);
+    EXPECT_EQ(respawnX, x);
+    EXPECT_EQ(respawnY, y);
+    EXPECT_EQ(respawnA, a);
+}
+
+TEST_F(ShipStep, CrashesPastTheLastLifeLeaveTheLanderMoving)
+{
+    registerPlanetDiscs();
+    lives = 0;
+    placeOnTop(3, 270.0f + 70.0f);
+    ship.Sy = 0.3;  // toward the planet
+    shipStep(0, 0, 0);
+    ASSERT_EQ(lives, -1);
+    EXPECT_NE(ship.x, respawnX);
+    EXPECT_NEAR(ship.y, firstContactY(3, ship.a) - 1, 1.0) << "where it was pushed to";
+    EXPECT_GT(ship.Sy, 0.29);
+    EXPECT_EQ(respawnX, 123.0f);
+
+    // Still falling in: the next contact of the same frame is another crash.
+    for (int k = 1; k < 17 && lives == -1; ++k) shipStep(0, 0, 0);
+    EXPECT_EQ(lives, -2);
+}
+
+TEST_F(ShipStep, TheStartPoseLandsOnPlanet0InTheFirstSubStep)
+{
+    registerPlanetDiscs();
+    ship.x = 0.0f;
+    ship.y = 606.0f;
+    ship.a = 270.0f;
+    ASSERT_TRUE(landerTouches(ship.x, ship.y, ship.a));
+    shipStep(0, 0, 0);
+    EXPECT_EQ(landedCount, 1);
+    EXPECT_EQ(planets[0].c, 1);
+    EXPECT_EQ(lives, 2);
+    // Pushed straight up (cos -90 degrees is not quite 0 in double).
+    EXPECT_NEAR(respawnX, 0.0f, 1e-12);
+    EXPECT_LT(respawnY, 606.0f);
+    EXPECT_GT(respawnY, 600.0f);
+    EXPECT_EQ(respawnA, 270.0f);
+    EXPECT_FALSE(landerTouches(ship.x, ship.y, ship.a));
+}
+
+TEST_F(ShipStep, TheHeadingIsNeverWrappedAndTheCollisionTurnIsItsTruncation)
+{
+    struct Case {
+        int rightJet, leftJet;
+        float beyond;  // the heading passes this
+    };
+    for (const Case& c : {Case{1, 0, 3 * 360.0f}, Case{0, 1, -3 * 360.0f}}) {
+        ship = TSh{};
+        ship.x = farX;
+        ship.y = farY;
+        bool sawZeroFromNegative = false;
+        for (int k = 0; k < 6500; ++k) {
+            shipStep(c.rightJet, 0, c.leftJet);
+            ASSERT_EQ(platform::drawState().rotation, static_cast<int>(ship.a));
+            if (ship.a < 0.0f && ship.a > -1.0f) sawZeroFromNegative = platform::drawState().rotation == 0.0;
+        }
+        if (c.beyond > 0) EXPECT_GT(ship.a, c.beyond);
+        else {
+            EXPECT_LT(ship.a, c.beyond);
+            EXPECT_TRUE(sawZeroFromNegative);
+        }
+        EXPECT_EQ(platform::drawState().scaleX, 0.125);
+    }
+}
+
+TEST_F(ShipStep, ContactAtColumnZeroFromJustLeftOfItAndWithoutAnAttractor)
+{
+    // Far above the band no planet attracts; the push-out then follows the
+    // direction from planet 9's centre, and nothing can be counted as landed.
+    const float y = -5000.0f;
+    const float fromPlanet9 = static_cast<float>(
+        platform::atanDeg((y - planets[9].y) / static_cast<double>(-0.5f - planets[9].x)) + 180.0);
+    const float heading = fromPlanet9;  // upright against that normal
+
+    // A one-pixel obstacle just touching the lander's right edge at column 0
+    // and missing it at column -1.
+    platform::setAutoMidHandle(false);
+    const platform::Image dot = platform::createImage(1, 1, 1);
+    platform::writePixel(platform::lockImage(dot, 0), 0, 0, 0xFFFFFFFF);
+    platform::unlockImage(dot, 0);
+    auto dotTouches = [&](int dotX, int landerX) {
+        platform::resetCollisions();
+        setDrawState(1.0f, 255, 255, 255, 1.0f, 0);
+        platform::collideImage(dot, dotX, static_cast<int>(y), 0, 0, 1);
+        return landerTouches(static_cast<float>(landerX), y, heading);
+    };
+    int edge = 40;
+    while (edge > -40 && !dotTouches(edge, 0)) --edge;
+    ASSERT_GT(edge, -40);
+    ASSERT_FALSE(dotTouches(edge, -1));
+    ASSERT_TRUE(dotTouches(edge, 0));
+
+    ship.x = -0.5f;
+    ship.y = y;
+    ship.a = heading;
+    shipStep(0, 0, 0);
+    EXPECT_LT(ship.x, -1.0f) << "tested at column 0, so pushed out to column -1";
+    EXPECT_FALSE(landerTouches(ship.x, ship.y, ship.a));
+    EXPECT_EQ(lives, 2);
+    EXPECT_EQ(landedCount, 0);
+    for (const TPl& p : planets) EXPECT_EQ(p.c, 0);
+    EXPECT_EQ(respawnX, 123.0f);
+}
