@@ -7,6 +7,7 @@
 #include "flight/pilot.h"
 #include "flight/ship.h"
 #include "platform.h"
+#include "presentation/render.h"
 #include "support.h"
 #include "world/planets.h"
 
@@ -152,6 +153,49 @@ TEST_F(Flight, LostLastLifeEndsTheRunAtTheSubStepItHappens)
     EXPECT_EQ(game.transitionStart, 4321);
     EXPECT_EQ(game.recordsPending, 0);
     EXPECT_EQ(game.runCost, 17);
+}
+
+TEST_F(Flight, TenthLandingThenLastLifeLostInTheSameFrameFails)
+{
+    // Nine planets done; the lander sits upright on the tenth with no life
+    // to spare and the right jet held through a long frame: it lands in the
+    // first sub-step, then tips over while still resting there.
+    platform::resetCollisions();
+    setDrawState(1.0f, 255, 255, 255, 1.0f, 0);
+    registerPlanets(game);
+    for (TPl& p : planets) p.c = 1;
+    planets[3].c = 0;
+    landedCount = 9;
+    lives = 0;
+    ship.x = 4800.0f;
+    ship.y = 600.0f - 256 - 15;
+    ship.a = 270.0f;
+    game.frameClock = 7777;
+
+    // The first sub-step alone: landed, complete.
+    fly(right, 0);
+    ASSERT_EQ(landedCount, 10);
+    ASSERT_EQ(game.gameState, stateToComplete);
+    ASSERT_EQ(game.recordsPending, 1);
+    ASSERT_EQ(lives, 0);
+
+    // The same frame, played again from the flight state: the later crash
+    // turns the outcome into a failure, and the records stay pending.
+    game.gameState = stateFlight;
+    game.recordsPending = 0;
+    for (TPl& p : planets) p.c = 1;
+    planets[3].c = 0;
+    landedCount = 9;
+    ship = TSh{};
+    ship.x = 4800.0f;
+    ship.y = 600.0f - 256 - 15;
+    ship.a = 270.0f;
+    fly(right, 3000);
+    EXPECT_EQ(landedCount, 10);
+    EXPECT_LT(lives, 0);
+    EXPECT_EQ(game.gameState, stateToFailed);
+    EXPECT_EQ(game.transitionStart, 7777);
+    EXPECT_EQ(game.recordsPending, 1);
 }
 
 // Navigation: the next planet and the zoom.
