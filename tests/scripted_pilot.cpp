@@ -135,11 +135,14 @@ PilotKeys landingPilot()
 
 PilotKeys crashingPilot(CrashingPilot& pilot)
 {
+    // Not before the touchdown on the first planet: with the engine on from
+    // the start the lander would lift off without ever landing there.
+    if (nextPlanet() == 0) return {};
     // Measured above whichever planet is closest.
     double altitude = 1e9;
     for (const TPl& p : planets) altitude = std::min(altitude, altitudeAbove(p));
     if (altitude < 20.0 && length(velocity()) < 0.05) pilot.climbing = true;
-    if (altitude > 400.0) pilot.climbing = false;
+    if (length(velocity()) > 0.55) pilot.climbing = false;  // well inside the pull's range
     PilotKeys keys;
     keys.up = pilot.climbing;
     return keys;

@@ -11,8 +11,8 @@ struct PilotKeys {
 // planet in the way, and sets down slowly with the nose along the normal.
 PilotKeys landingPilot();
 
-// Climbs straight up from wherever the lander rests, cuts the engine high
-// above the surface and falls back too fast: a crash every time.
+// Climbs straight up from wherever the lander rests, cuts the engine at a
+// speed of 0.55 and falls back as fast as it rose: a crash every time.
 struct CrashingPilot {
     bool climbing = true;
 };
