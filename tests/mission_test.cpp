@@ -69,12 +69,7 @@ TEST_F(Mission, LandingPilotCompletesTheMissionAndSetsTheRecords)
         ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
         ++frames;
         for (int i = 0; i < planetCount; ++i)
-            if (planets[i].c == 1 && std::find(order.begin(), order.end(), i) == order.end()) {
-                order.push_back(i);
-                std::printf("landed on %d after %d frames, lives %d\n", i, frames, lives);
-            }
-        if (frames % 500 == 0)
-            std::printf("frame %d: x %.1f y %.1f a %.1f S %.3f target %d lives %d\n", frames, ship.x, ship.y, ship.a, ship.S, game.targetPlanet, lives);
+            if (planets[i].c == 1 && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
     }
     holdKeys({});
     ASSERT_EQ(game.gameState, stateToComplete) << "after " << frames << " frames";
@@ -84,7 +79,7 @@ TEST_F(Mission, LandingPilotCompletesTheMissionAndSetsTheRecords)
 
     ASSERT_TRUE(runUntilState(game, stateComplete, 200));
     const int runTime = game.runTime, runCost = game.runCost;
-    std::printf("mission complete: time %d ms, cost %d\n", runTime, runCost);
+    std::printf("mission complete after %d flight frames: time %d ms, cost %d\n", frames, runTime, runCost);
     RecordProperty("runTime", runTime);
     RecordProperty("runCost", runCost);
     EXPECT_GT(runTime, 0);

@@ -343,6 +343,21 @@ TEST_F(ShipStep, TheStartPoseLandsOnPlanet0InTheFirstSubStep)
     EXPECT_GT(respawnY, 600.0f);
     EXPECT_EQ(respawnA, 270.0f);
     EXPECT_FALSE(landerTouches(ship.x, ship.y, ship.a));
+
+    // With the engine already on, the first sub-step lifts the lander off
+    // its row before the test: no contact, no landing, no checkpoint.
+    loadPlanets();
+    landedCount = 0;
+    respawnY = -456.0f;
+    ship = TSh{};
+    ship.x = 0.0f;
+    ship.y = 606.0f;
+    ship.a = 270.0f;
+    shipStep(1, 1, 1);
+    EXPECT_EQ(landedCount, 0);
+    EXPECT_EQ(planets[0].c, 0);
+    EXPECT_EQ(respawnY, -456.0f);
+    EXPECT_LT(ship.y, 606.0f);
 }
 
 TEST_F(ShipStep, TheHeadingIsNeverWrappedAndTheCollisionTurnIsItsTruncation)
