@@ -19,11 +19,16 @@ build: configure
 run: build
 	@$(BUILD)/quorvalindrex
 
+# The tests run twice: on the optimised build, and once more (but for the
+# real-window and fuzzing runs) under AddressSanitizer and UBSan.
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
 
 bench: build
 	@$(BUILD)/bench/qv_bench
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(BUILD)-sanitize

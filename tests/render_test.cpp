@@ -77,3 +77,41 @@ TEST_F(Render, HalfwayTheZoomHasMovedFarTheViewPointHardly)
     EXPECT_NEAR(game.viewZoom, 2.0 - 1.95 * 0.70710678, 1e-5);
     EXPECT_NEAR(game.viewX, 7200.0 * 9.5367e-7, 1e-3);
 }
+
+// On the menu screens the planets are dimmed to 1 - 0.6 * viewBlend of
+// their tint: a channel of 255 is drawn as 101 on the first frame. The same
+// overview drawn undimmed shows the image's own shading, so the ratio of
+// the two pictures at each planet's centre is the dimming.
+TEST_F(Render, FirstFrameDrawsTheDimmedPlanetsAtTheirOverviewPlaces)
+{
+    runFrame(game);
+    const std::vector<uint32_t> dimmed = platform::headless::readScreen();
+    game.viewBlend = 0.0f;
+    runFrame(game);
+    const std::vector<uint32_t> full = platform::headless::readScreen();
+    for (int i = 0; i < planetCount; ++i) {
+        SCOPED_TRACE(i);
+        const TPl& p = planets[i];
+        const int x = 400 + (p.x - 7200) / 20;
+        const int y = 275 + (p.y - 1800) / 20;
+        const uint32_t a = dimmed[y * 800 + x];
+        const uint32_t b = full[y * 800 + x];
+        EXPECT_NEAR(redOf(a), redOf(b) * 101 / 255.0, 1.5);
+        EXPECT_NEAR(greenOf(a), greenOf(b) * 101 / 255.0, 1.5);
+        EXPECT_NEAR(blueOf(a), blueOf(b) * 101 / 255.0, 1.5);
+        EXPECT_GT(redOf(b) + greenOf(b) + blueOf(b), 3 * 60) << "a planet is drawn here";
+    }
+    // A channel of 255 becomes 101, not 102.
+    EXPECT_EQ(static_cast<int>(255 * (1 - static_cast<double>(0.6f) * 1.0)), 101);
+}
+
+// At start-up the lander sits at world (0, 0) and is drawn fully
+// transparent: the overview shows no trace of it.
+TEST_F(Render, TheLanderIsInvisibleOnTheTitleScreen)
+{
+    runFrame(game);
+    const std::vector<uint32_t> withLander = platform::headless::readScreen();
+    ship.x = 100000.0f;  // far out of the picture
+    runFrame(game);
+    EXPECT_EQ(platform::headless::readScreen(), withLander);
+}
