@@ -19,6 +19,12 @@
 namespace {
 
 constexpr int startX = 240, startY = 516;
+// The missions fly at longer frames than the timer's 16 ms, as on a slow
+// machine: every frame draws the whole world, and that drawing, not the
+// flight, sets a mission's run time (above all in a sanitizer build).
+// The pilots hold their keys through all the sub-steps of such a frame.
+constexpr int landingFrame = 40;
+constexpr int crashingFrame = 24;
 
 std::vector<char> recordFile()
 {
@@ -66,7 +72,7 @@ TEST_F(Mission, LandingPilotCompletesTheMissionAndSetsTheRecords)
     int frames = 0;
     while (game.gameState == stateFlight && frames < 20000) {
         holdKeys(landingPilot());
-        ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
+        ASSERT_EQ(runFrame(game, landingFrame), FrameOutcome::keepRunning);
         ++frames;
         for (int i = 0; i < planetCount; ++i)
             if (planets[i].c == 1 && std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
@@ -105,7 +111,7 @@ TEST_F(Mission, CrashingPilotLosesAllThreeTriesAndLeavesTheRecords)
     int crashes = 0, livesBefore = lives;
     while (game.gameState != stateFailed && frames < 20000) {
         holdKeys(crashingPilot(pilot));
-        ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
+        ASSERT_EQ(runFrame(game, crashingFrame), FrameOutcome::keepRunning);
         ++frames;
         if (lives < livesBefore) {
             ++crashes;
