@@ -74,6 +74,23 @@ void BM_SubStepResting(benchmark::State& state)
 }
 BENCHMARK(BM_SubStepResting)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// A sub-step with a contact: the start pose, pushed out of planet 0 by a
+// few steps and landed.
+void BM_SubStepTouchdown(benchmark::State& state)
+{
+    flightGame();
+    for (auto _ : state) {
+        ship = TSh{};
+        ship.x = 0.0f;
+        ship.y = 606.0f;
+        ship.a = 270.0f;
+        planets[0].c = 0;
+        shipStep(0, 0, 0);
+    }
+    if (planets[0].c != 1) state.SkipWithError("no landing on planet 0");
+}
+BENCHMARK(BM_SubStepTouchdown)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // The frame after the frame loop stalled for five seconds: 5001 sub-steps.
 void BM_FrameAfterStallResting(benchmark::State& state)
 {
