@@ -250,6 +250,7 @@ bool collideImage(Image image, int x, int y, int frame, uint32_t testMask, uint3
     if (image.id < 0 || image.id >= static_cast<int>(images.size())) return false;
     const detail::ImageData& data = images[image.id];
     if (frame < 0 || frame >= static_cast<int>(data.frames.size())) return false;
+    if (image.id >= static_cast<int>(masks.size()) || frame >= static_cast<int>(masks[image.id].size())) return false;
     Placement p = place(masks[image.id][frame], data, x, y);
     if (p.x0 > p.x1) return false;
 
