@@ -40,6 +40,26 @@ std::vector<char> littleEndian(int a, int b)
     return bytes;
 }
 
+// FNV-1a over the bits of everything a run leaves behind: any change in a
+// rounding anywhere in the flight shows here.
+uint64_t runHash(const Game& game)
+{
+    uint64_t hash = 1469598103934665603ull;
+    auto mix = [&hash](const void* data, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            hash ^= static_cast<const unsigned char*>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    };
+    const float floats[] = {ship.x, ship.y, ship.a, respawnX, respawnY, respawnA, game.viewZoom};
+    const double doubles[] = {ship.Sx, ship.Sy, ship.Rz, ship.S};
+    const int ints[] = {game.runTime, game.runCost, lives, landedCount, game.targetPlanet, game.nearestGap};
+    mix(floats, sizeof floats);
+    mix(doubles, sizeof doubles);
+    mix(ints, sizeof ints);
+    return hash;
+}
+
 class Mission : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,6 +102,11 @@ TEST_F(Mission, LandingPilotCompletesTheMissionAndSetsTheRecords)
     EXPECT_EQ(landedCount, 10);
     EXPECT_EQ(lives, 2) << "a clean mission";
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+
+    // The same script gives the same run to the last bit, in every build.
+    EXPECT_EQ(game.runTime, 123760);
+    EXPECT_EQ(game.runCost, 166009);
+    EXPECT_EQ(runHash(game), 0xeae268e5503d199full) << std::hex << runHash(game);
 
     ASSERT_TRUE(runUntilState(game, stateComplete, 200));
     const int runTime = game.runTime, runCost = game.runCost;
