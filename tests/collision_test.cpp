@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
+#include "maths.h"
 #include "platform.h"
 
 namespace {
@@ -264,4 +266,58 @@ TEST_F(Collision, CollidesWhereTheRendererDraws)
         EXPECT_NEAR(drawnY / drawnCount, solidY / solidCount, 0.25) << "scale " << c.scale << " rotation " << c.rotation;
         EXPECT_NEAR(drawnCount, solidCount, solidCount * 0.1) << "scale " << c.scale << " rotation " << c.rotation;
     }
+}
+
+TEST_F(Collision, SkippingPixelsNeverChangesTheAnswer)
+{
+    // Speckled frames placed at random, against a search of every window
+    // pixel with the mapping from the pixel's centre back into each image.
+    platform::setAutoMidHandle(true);
+    std::mt19937 random(1234);
+    auto speckled = [&](int w, int h) {
+        std::vector<uint32_t> alpha(static_cast<size_t>(w) * h);
+        for (uint32_t& a : alpha) a = random() % 100 < 25 ? 0xFFu : random() % 128;
+        const Image img = image(w, h, [&](int u, int v) { return alpha[v * w + u] << 24; });
+        return img;
+    };
+    const Image a = speckled(12, 9);
+    const Image b = speckled(7, 13);
+
+    struct Pose {
+        int x, y;
+        double scale, rotation;
+    };
+    auto solidIn = [](Image img, const Pose& p, int px, int py) {
+        const double c = platform::cosDeg(p.rotation), s = platform::sinDeg(p.rotation);
+        const double qx = px + 0.5 - p.x, qy = py + 0.5 - p.y;
+        const double u = std::floor(platform::imageHandleX(img) + s / p.scale * qy + c / p.scale * qx);
+        const double v = std::floor(platform::imageHandleY(img) + c / p.scale * qy + -s / p.scale * qx);
+        if (u < 0 || v < 0 || u >= platform::imageWidth(img) || v >= platform::imageHeight(img)) return false;
+        const uint32_t pixel = platform::readPixel(platform::lockImage(img, 0), int(u), int(v));
+        return (pixel >> 24) >= 128;
+    };
+    std::uniform_int_distribution<int> offset(-14, 14);
+    std::uniform_real_distribution<double> scale(0.3, 3.0);
+    std::uniform_int_distribution<int> degrees(-400, 400);
+    int overlapping = 0;
+    for (int round = 0; round < 400; ++round) {
+        const Pose pa{0, 0, scale(random), round % 4 == 0 ? 0.0 : double(degrees(random))};
+        const Pose pb{offset(random), offset(random), scale(random), round % 3 == 0 ? 0.0 : degrees(random) + 0.25};
+        bool expected = false;
+        for (int py = -60; py <= 60 && !expected; ++py)
+            for (int px = -60; px <= 60 && !expected; ++px)
+                expected = solidIn(a, pa, px, py) && solidIn(b, pb, px, py);
+        overlapping += expected;
+
+        platform::resetCollisions();
+        place(pa.scale, pa.rotation);
+        collideImage(a, pa.x, pa.y, 0, 0, 1);
+        place(pb.scale, pb.rotation);
+        ASSERT_EQ(collideImage(b, pb.x, pb.y, 0, 1, 0), expected)
+            << "round " << round << ": b at " << pb.x << ", " << pb.y << " scale " << pb.scale << " rotation "
+            << pb.rotation << "; a scale " << pa.scale << " rotation " << pa.rotation;
+    }
+    // Both answers came up often enough to mean something.
+    EXPECT_GT(overlapping, 40);
+    EXPECT_LT(overlapping, 360);
 }

@@ -194,3 +194,30 @@ TEST_F(ImagesTest, EveryPixelEqualsThePlainFormulas)
     EXPECT_EQ(firstDifference(framePixels(images.planet), oracle.planet), -1);
     EXPECT_EQ(firstDifference(framePixels(images.stars), oracle.stars), -1);
 }
+
+TEST_F(ImagesTest, FlameFramesTaperDifferently)
+{
+    // Full height (h = 0) only over the columns where v lies near 90;
+    // orange at the edge rows; the first column empty in every frame and the
+    // last one empty where v has passed 180.
+    struct Expect {
+        int firstFull, lastFull;
+        bool lastColumnEmpty;
+    };
+    const Expect frames[3] = {{170, 190, true}, {159, 180, true}, {143, 167, false}};
+    for (int f = 0; f < 3; ++f) {
+        const Expect& e = frames[f];
+        for (int a = 0; a < 256; ++a) {
+            const bool full = a >= e.firstFull && a <= e.lastFull;
+            EXPECT_EQ(pixelAt(images.flame, a, 0, f) == 0xFFFF8000u, full) << "frame " << f << " column " << a;
+            EXPECT_EQ(pixelAt(images.flame, a, 127, f) == 0xFFFF8000u, full) << "frame " << f << " column " << a;
+        }
+        bool firstEmpty = true, lastEmpty = true;
+        for (int y = 0; y < 128; ++y) {
+            firstEmpty = firstEmpty && pixelAt(images.flame, 0, y, f) == 0;
+            lastEmpty = lastEmpty && pixelAt(images.flame, 255, y, f) == 0;
+        }
+        EXPECT_TRUE(firstEmpty) << f;
+        EXPECT_EQ(lastEmpty, e.lastColumnEmpty) << f;
+    }
+}

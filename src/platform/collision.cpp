@@ -46,6 +46,7 @@ struct Placement {
     int x = 0, y = 0;
     double hx = 0, hy = 0;
     double ua = 0, ub = 0, va = 0, vb = 0;
+    double uaInverse = 0, vaInverse = 0;  // only to guess where a bound lies
     int x0 = 0, x1 = -1, y0 = 0, y1 = -1;  // window pixels that may be solid
     uint32_t layers = 0;
     int tag = 0;
@@ -74,9 +75,10 @@ RowStart rowStart(const Placement& p, int py)
 bool solidAt(const Placement& p, RowStart row, int px)
 {
     const double qx = px + 0.5 - p.x;
-    const double u = std::floor(row.u + p.ua * qx);
-    const double v = std::floor(row.v + p.va * qx);
-    if (u < 0 || v < 0 || u >= p.mask->width || v >= p.mask->height) return false;
+    const double u = row.u + p.ua * qx;
+    const double v = row.v + p.va * qx;
+    // Truncation is the floor here, where u and v are not negative.
+    if (!(u >= 0 && v >= 0 && u < p.mask->width && v < p.mask->height)) return false;
     return p.mask->solid(static_cast<int>(u), static_cast<int>(v));
 }
 
@@ -98,8 +100,9 @@ int firstTrue(int first, int last, double guess, Pred pred)
     return px;
 }
 
-// Narrows `run` to the pixels where lo <= base + step * (px + 0.5 - x) < hi.
-Run clip(Run run, double base, double step, int x, double lo, double hi)
+// Narrows `run` to the pixels where lo <= base + step * (px + 0.5 - x) < hi;
+// inverse is 1 / step, used only for the first guesses.
+Run clip(Run run, double base, double step, double inverse, int x, double lo, double hi)
 {
     if (run.first > run.last) return run;
     auto at = [&](int px) { return base + step * (px + 0.5 - x); };
@@ -108,8 +111,8 @@ Run clip(Run run, double base, double step, int x, double lo, double hi)
         if (!(value >= lo && value < hi)) run.last = run.first - 1;
         return run;
     }
-    const double towardsLo = (lo - base) / step + x - 0.5;
-    const double towardsHi = (hi - base) / step + x - 0.5;
+    const double towardsLo = (lo - base) * inverse + x - 0.5;
+    const double towardsHi = (hi - base) * inverse + x - 0.5;
     if (step > 0) {
         const int first = firstTrue(run.first, run.last, towardsLo, [&](int px) { return at(px) >= lo; });
         const int end = firstTrue(run.first, run.last, towardsHi, [&](int px) { return at(px) >= hi; });
@@ -127,14 +130,13 @@ Run solidRun(const Placement& p, RowStart row, Run run)
 {
     const SolidMask& m = *p.mask;
     if (p.va == 0) {
-        const double v = std::floor(row.v);
-        if (v < 0 || v >= m.height) return {run.first, run.first - 1};
-        const int iv = static_cast<int>(v);
+        if (!(row.v >= 0 && row.v < m.height)) return {run.first, run.first - 1};
+        const int iv = static_cast<int>(row.v);
         if (m.rowFirst[iv] > m.rowLast[iv]) return {run.first, run.first - 1};
-        return clip(run, row.u, p.ua, p.x, m.rowFirst[iv], m.rowLast[iv] + 1.0);
+        return clip(run, row.u, p.ua, p.uaInverse, p.x, m.rowFirst[iv], m.rowLast[iv] + 1.0);
     }
-    run = clip(run, row.v, p.va, p.x, m.top, m.bottom + 1.0);
-    return clip(run, row.u, p.ua, p.x, m.left, m.right + 1.0);
+    run = clip(run, row.v, p.va, p.vaInverse, p.x, m.top, m.bottom + 1.0);
+    return clip(run, row.u, p.ua, p.uaInverse, p.x, m.left, m.right + 1.0);
 }
 
 bool boxesMeet(const Placement& a, const Placement& b)
@@ -177,6 +179,8 @@ Placement place(const SolidMask& mask, const detail::ImageData& data, int x, int
     p.ub = s / d.scaleX;
     p.va = -s / d.scaleY;
     p.vb = c / d.scaleY;
+    p.uaInverse = p.ua != 0 ? 1 / p.ua : 0;
+    p.vaInverse = p.va != 0 ? 1 / p.va : 0;
     // The solid box drawn forward, and every pixel whose centre it may hold.
     double minX = HUGE_VAL, maxX = -HUGE_VAL, minY = HUGE_VAL, maxY = -HUGE_VAL;
     for (int corner = 0; corner < 4; ++corner) {
@@ -246,6 +250,7 @@ bool collideImage(Image image, int x, int y, int frame, uint32_t testMask, uint3
     if (image.id < 0 || image.id >= static_cast<int>(images.size())) return false;
     const detail::ImageData& data = images[image.id];
     if (frame < 0 || frame >= static_cast<int>(data.frames.size())) return false;
+    if (image.id >= static_cast<int>(masks.size()) || frame >= static_cast<int>(masks[image.id].size())) return false;
     Placement p = place(masks[image.id][frame], data, x, y);
     if (p.x0 > p.x1) return false;
 

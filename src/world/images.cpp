@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -147,12 +148,18 @@ void makePlanet(platform::Image image)
     const platform::Pixmap pixmap = platform::lockImage(image, 0);
     platform::clearPixmap(pixmap, 0);
     const PlanetTables tables = makePlanetTables();
-    // Both cores: the helper takes the odd rows, this thread the even ones.
-    std::thread helper([&] {
-        for (int y = 1; y < planetSize; y += 2) planetRow(tables, pixmap, y);
-    });
-    for (int y = 0; y < planetSize; y += 2) planetRow(tables, pixmap, y);
-    helper.join();
+    // Both cores: a helper takes the odd rows, this thread the even ones
+    // (all of them when no thread can be started).
+    auto rows = [&](int first, int step) {
+        for (int y = first; y < planetSize; y += step) planetRow(tables, pixmap, y);
+    };
+    std::thread helper;
+    try {
+        helper = std::thread(rows, 1, 2);
+    } catch (const std::system_error&) {
+    }
+    rows(0, helper.joinable() ? 2 : 1);
+    if (helper.joinable()) helper.join();
     platform::unlockImage(image, 0);
 }
 
@@ -205,12 +212,16 @@ Images createImages()
     Images images;
     platform::setAutoMidHandle(true);
     images.ship = platform::createImage(256, 256, 1);
+    makeShip(images.ship);
     images.flame = platform::createImage(256, 128, 3);
+    makeFlame(images.flame);
     images.arrow = platform::createImage(64, 64, 1);
+    makeArrow(images.arrow);
     images.planet = platform::createImage(planetSize, planetSize, 1);
+    makePlanet(images.planet);
     platform::setAutoMidHandle(false);
     images.stars = platform::createImage(800, 600, 1);
-    paintImages(images);
+    makeStars(images.stars);
     imgShip = images.ship;
     return images;
 }
