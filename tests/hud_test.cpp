@@ -448,4 +448,25 @@ TEST_F(Hud, WholeFramesDrawItInFlightOnly)
     EXPECT_STREQ(labelsShown(), "none");
 }
 
+TEST_F(Hud, FarOutOfTheBandAWholeFrameShowsDashesForTheNextPlanet)
+{
+    enterScratchDirectory();
+    startRun(game);
+    ASSERT_TRUE(runUntilState(game, stateFlight));
+    ship.x = 100000.0f;  // 85600 units beyond the last planet
+    ship.y = 0.0f;
+    runFrame(game);
+    ASSERT_EQ(game.gameState, stateFlight);
+    ASSERT_EQ(game.targetPlanet, noPlanet);
+
+    std::vector<bool> drawn = pixelsOf(figureColour);
+    const std::vector<bool> expected =
+        textsAlone({{"             -", 88, 530, 1}, {"             -", 88, 564, 1}}, 128, 255, 192);
+    // Only the two value lines of the panel; the labels are checked elsewhere.
+    const Rect lines[] = {{88, 530, 112, 16}, {88, 564, 112, 16}};
+    for (int i = 0; i < 800 * 600; ++i)
+        if (!lines[0].holds(i % 800, i / 800) && !lines[1].holds(i % 800, i / 800)) drawn[i] = expected[i];
+    EXPECT_EQ(difference(drawn, expected), "");
+}
+
 }  // namespace
