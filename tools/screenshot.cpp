@@ -1,12 +1,22 @@
-// Writes a flight frame with its HUD as a PPM picture, for the README:
-//   qv_screenshot hud.ppm && convert hud.ppm docs/hud.png
-// The game runs headless on a virtual clock; no window, no record file.
+// Writes the README's pictures as PPM files, from the headless game on a
+// virtual clock (no window):
+//   qv_screenshot world  world.ppm    the overview's stars and dimmed planets
+//   qv_screenshot title  title.ppm    the first frame: title screen and records
+//   qv_screenshot flight hud.ppm      a flight frame with its HUD
+// then e.g. `convert hud.ppm docs/hud.png`. The record file the title
+// screen writes goes to a scratch directory, never beside the tool.
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "flight/ship.h"
 #include "game/game.h"
 #include "game/states.h"
 #include "platform.h"
+#include "presentation/render.h"
 #include "world/planets.h"
 
 namespace {
@@ -17,28 +27,20 @@ void frame(Game& game)
     gameFrame(game);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The world as the first frame draws it under the menu.
+void world(Game& game)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s picture.ppm\n", argv[0]);
-        return 2;
-    }
-    if (!platform::start(platform::Driver::headless)) {
-        std::fprintf(stderr, "%s\n", platform::lastError().c_str());
-        return 1;
-    }
-    platform::headless::setClock(1000);
-    Game game;
-    startUp(game);
-    if (!platform::openWindow(800, 600)) {
-        std::fprintf(stderr, "%s\n", platform::lastError().c_str());
-        return 1;
-    }
+    drawBackground(game);
+    updateView(game);
+    drawWorld(game);
+}
 
-    // Straight into a run, past the title screen (whose first frame would
-    // write the record file), and through the zoom onto the lander.
+void title(Game& game) { frame(game); }
+
+void flight(Game& game)
+{
+    // Straight into a run, past the title screen, and through the zoom onto
+    // the lander.
     startRun(game);
     for (int i = 0; i < 200 && game.gameState != stateFlight; ++i) frame(game);
 
@@ -58,10 +60,49 @@ int main(int argc, char** argv)
     platform::headless::keyPress(platform::keyUp);
     frame(game);
     frame(game);
+}
 
-    if (!platform::headless::saveScreen(argv[1])) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
+std::string absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string scene = argc == 3 ? argv[1] : "";
+    if (scene != "world" && scene != "title" && scene != "flight") {
+        std::fprintf(stderr, "usage: %s world|title|flight picture.ppm\n", argv[0]);
+        return 2;
+    }
+    const std::string output = absolute(argv[2]);
+    char scratch[] = "/tmp/qv-screenshot-XXXXXX";
+    if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) {
+        std::perror("scratch directory");
         return 1;
     }
+    if (!platform::start(platform::Driver::headless)) {
+        std::fprintf(stderr, "%s\n", platform::lastError().c_str());
+        return 1;
+    }
+    platform::headless::setClock(1000);
+    Game game;
+    startUp(game);
+    if (!platform::openWindow(800, 600)) {
+        std::fprintf(stderr, "%s\n", platform::lastError().c_str());
+        return 1;
+    }
+    if (scene == "world") world(game);
+    if (scene == "title") title(game);
+    if (scene == "flight") flight(game);
+    if (!platform::headless::saveScreen(output)) {
+        std::fprintf(stderr, "cannot write %s\n", output.c_str());
+        return 1;
+    }
+    unlink("hs.dat");
+    rmdir(scratch);
     return 0;
 }
