@@ -1,0 +1,108 @@
+// Writes the README's pictures as PPM files, from the headless game on a
+// virtual clock (no window):
+//   qv_screenshot world  world.ppm    the overview's stars and dimmed planets
+//   qv_screenshot title  title.ppm    the first frame: title screen and records
+//   qv_screenshot flight hud.ppm      a flight frame with its HUD
+// then e.g. `convert hud.ppm docs/hud.png`. The record file the title
+// screen writes goes to a scratch directory, never beside the tool.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "flight/ship.h"
+#include "game/game.h"
+#include "game/states.h"
+#include "platform.h"
+#include "presentation/render.h"
+#include "world/planets.h"
+
+namespace {
+
+void frame(Game& game)
+{
+    platform::headless::advanceClock(16);
+    gameFrame(game);
+}
+
+// The world as the first frame draws it under the menu.
+void world(Game& game)
+{
+    drawBackground(game);
+    updateView(game);
+    drawWorld(game);
+}
+
+void title(Game& game) { frame(game); }
+
+void flight(Game& game)
+{
+    // Straight into a run, past the title screen, and through the zoom onto
+    // the lander.
+    startRun(game);
+    for (int i = 0; i < 200 && game.gameState != stateFlight; ++i) frame(game);
+
+    // Mid-run: three planets done, one life lost, coming in over the big
+    // white planet with the main engine braking the descent.
+    for (int i = 0; i < 3; ++i) planets[i].c = 1;
+    landedCount = 3;
+    lives = 1;
+    game.runTime = 52340;
+    game.runCost = 18765;
+    ship.x = 4590.0f;
+    ship.y = 200.0f;
+    ship.a = 300.0f;
+    ship.Sx = 0.12;
+    ship.Sy = 0.15;
+    ship.Rz = 0.0;
+    platform::headless::keyPress(platform::keyUp);
+    frame(game);
+    frame(game);
+}
+
+std::string absolute(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/') return path;
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) ? std::string(here) + "/" + path : path;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string scene = argc == 3 ? argv[1] : "";
+    if (scene != "world" && scene != "title" && scene != "flight") {
+        std::fprintf(stderr, "usage: %s world|title|flight picture.ppm\n", argv[0]);
+        return 2;
+    }
+    const std::string output = absolute(argv[2]);
+    char scratch[] = "/tmp/qv-screenshot-XXXXXX";
+    if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) {
+        std::perror("scratch directory");
+        return 1;
+    }
+    if (!platform::start(platform::Driver::headless)) {
+        std::fprintf(stderr, "%s\n", platform::lastError().c_str());
+        return 1;
+    }
+    platform::headless::setClock(1000);
+    Game game;
+    startUp(game);
+    if (!platform::openWindow(800, 600)) {
+        std::fprintf(stderr, "%s\n", platform::lastError().c_str());
+        return 1;
+    }
+    if (scene == "world") world(game);
+    if (scene == "title") title(game);
+    if (scene == "flight") flight(game);
+    if (!platform::headless::saveScreen(output)) {
+        std::fprintf(stderr, "cannot write %s\n", output.c_str());
+        return 1;
+    }
+    unlink("hs.dat");
+    rmdir(scratch);
+    return 0;
+}
