@@ -386,6 +386,7 @@ TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
         const char* driver;  // nullptr: the test default, the dummy driver
         bool musicPresent;
         const char* says;    // nullptr: nothing
+        bool maybe = false;  // the machine decides whether there is a device to open
     };
     const Case cases[] = {
         {"dummy device", nullptr, true, nullptr},
@@ -393,6 +394,9 @@ TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
         {"music missing", nullptr, false, "no music"},
         {"music missing, no audio device", "nosuchdevice", false, "no music"},
         {"music not Ogg Vorbis", nullptr, true, "no music"},
+        // With no sound card (as on CI) libasound has much to say; the game
+        // still says one line at most.
+        {"ALSA, with or without a sound card", "alsa", true, "no audio output", true},
     };
     const char* dummy = std::getenv("SDL_AUDIODRIVER");
     const std::string testDriver = dummy ? dummy : "dummy";
@@ -410,8 +414,15 @@ TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
         startHeadlessGame(game);
         for (int i = 0; i < 60; ++i) ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
         platform::stop();
-        const std::vector<std::string> lines = gameLines(testing::internal::GetCapturedStderr());
-        if (c.says == nullptr) {
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> lines = gameLines(said);
+        if (c.maybe) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), long(lines.size())) << said;
+            ASSERT_LE(lines.size(), 1u);
+            if (!lines.empty()) {
+                EXPECT_NE(lines[0].find(c.says), std::string::npos) << lines[0];
+            }
+        } else if (c.says == nullptr) {
             EXPECT_TRUE(lines.empty()) << lines.front();
         } else {
             ASSERT_EQ(lines.size(), 1u);

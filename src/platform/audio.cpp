@@ -4,10 +4,14 @@
 // once, whole, to the device's own rate and format, so the audio thread
 // never converts or decodes: it only copies, and mixes when more than one
 // sound plays.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "audio_voice.h"
 #include "sdl_state.h"
@@ -85,30 +89,61 @@ void goSilent(const char* why)
     std::fprintf(stderr, "quorvalindrex: no audio output (%s); the game runs silently\n", why);
 }
 
+// Some audio libraries write their own diagnostics to stderr while SDL
+// probes them (libasound prints a screenful when there is no sound card);
+// they are held back while the device opens, and the game says in one line
+// what came of it.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr()
+    {
+        std::fflush(stderr);
+        const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (nothing < 0) return;
+        saved = dup(STDERR_FILENO);
+        if (saved >= 0) dup2(nothing, STDERR_FILENO);
+        close(nothing);
+    }
+    ~QuietStderr()
+    {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+    }
+};
+
 bool openDevice(const Sound& sound)
 {
     Audio& a = audio();
     if (a.device != 0) return true;
     if (a.unavailable) return false;
     a.unavailable = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        goSilent(SDL_GetError());
-        return false;
+    std::string why;
+    {
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = SDL_GetError();
+        } else {
+            a.subsystem = true;
+            SDL_AudioSpec want{};
+            want.freq = sound.rate;
+            want.format = AUDIO_S16SYS;
+            want.channels = static_cast<Uint8>(sound.channels);
+            want.samples = 4096;
+            want.callback = fillDevice;
+            a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &a.have,
+                                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                                               SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+            if (a.device == 0) {
+                why = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                a.subsystem = false;
+            }
+        }
     }
-    a.subsystem = true;
-    SDL_AudioSpec want{};
-    want.freq = sound.rate;
-    want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(sound.channels);
-    want.samples = 4096;
-    want.callback = fillDevice;
-    a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &a.have,
-                                   SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                                       SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
     if (a.device == 0) {
-        goSilent(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        a.subsystem = false;
+        goSilent(why.c_str());
         return false;
     }
     a.mixing.assign(std::max<Uint32>(a.have.size, 4096), 0);
