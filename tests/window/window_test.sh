@@ -8,6 +8,8 @@ game=$1
 closer=$2
 work=$(mktemp -d)
 cp "$game" "$work/quorvalindrex"
+# The music beside the program, as the build places it.
+[ -f "$(dirname "$game")/Tamsirel - Traveling.ogg" ] && cp "$(dirname "$game")/Tamsirel - Traveling.ogg" "$work/"
 game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
 failures=0
