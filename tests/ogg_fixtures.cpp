@@ -1,6 +1,6 @@
 #include "ogg_fixtures.h"
 
-#include <vorbis/vorbisenc.h>
+#include "vorbis_encoder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,56 +30,20 @@ void takePage(std::vector<Page>& pages, const ogg_page& page)
 
 Bytes encodeOgg(const std::vector<std::vector<float>>& channels, int rate, int serial, int64_t declaredFrames)
 {
-    const int count = static_cast<int>(channels.size());
-    const int frames = static_cast<int>(channels[0].size());
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, count, rate, 0.5f) != 0) throw std::runtime_error("vorbis_encode_init_vbr");
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, serial);
-    ogg_packet a, b, c;
-    vorbis_analysis_headerout(&vd, &vc, &a, &b, &c);
-    ogg_stream_packetin(&os, &a);
-    ogg_stream_packetin(&os, &b);
-    ogg_stream_packetin(&os, &c);
+    std::vector<const float*> planes;
+    for (const std::vector<float>& channel : channels) planes.push_back(channel.data());
+    VorbisSettings settings;
+    settings.rate = rate;
+    settings.quality = 0.5f;
+    settings.serial = serial;
+    settings.blockFrames = 512;
+    settings.pageFill = 512;  // small pages: several per fixture
     std::vector<Page> pages;
-    ogg_page page;
-    while (ogg_stream_flush(&os, &page) != 0) takePage(pages, page);
-
-    bool ended = false;
-    for (int at = 0; !ended;) {
-        const int n = std::min(512, frames - at);
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            for (int ch = 0; ch < count; ++ch)
-                for (int i = 0; i < n; ++i) buffer[ch][i] = channels[ch][at + i];
-        }
-        vorbis_analysis_wrote(&vd, n);
-        at += n;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout_fill(&os, &page, 512) != 0) {  // small pages: several per fixture
-                    takePage(pages, page);
-                    if (ogg_page_eos(&page)) ended = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    const bool ok = encodeVorbis(planes, static_cast<int>(channels[0].size()), settings, [&pages](const ogg_page& page) {
+        takePage(pages, page);
+        return true;
+    });
+    if (!ok) throw std::runtime_error("vorbis_encode_init_vbr");
 
     if (declaredFrames >= 0) {
         Page& last = pages.back();

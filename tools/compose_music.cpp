@@ -10,7 +10,7 @@
 // last sample leads into the first exactly as any sample leads into the
 // next. Everything is fixed (no clock, no outside randomness, a constant
 // stream serial), so every build makes the same file.
-#include <vorbis/vorbisenc.h>
+#include "vorbis_encoder.h"
 
 #include <algorithm>
 #include <array>
@@ -283,59 +283,14 @@ bool encode(const Track& mix, const char* path)
 {
     FILE* file = std::fopen(path, "wb");
     if (file == nullptr) return false;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, rate, 0.4f) != 0) return false;
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "TITLE", "Traveling");
-    vorbis_comment_add_tag(&vc, "ARTIST", "Tamsirel");
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 0x51564D55);  // fixed, so the file is the same on every build
-
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page page;
-    bool ok = true;
-    while (ogg_stream_flush(&os, &page) != 0) ok = ok && writePage(file, page);
-
-    bool ended = false;
-    for (int at = 0; !ended;) {
-        const int count = std::min(1024, frames - at);
-        if (count > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, count);
-            for (int i = 0; i < count; ++i) {
-                buffer[0][i] = mix.left[at + i];
-                buffer[1][i] = mix.right[at + i];
-            }
-        }
-        vorbis_analysis_wrote(&vd, count);
-        at += count;
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet) != 0) {
-                ogg_stream_packetin(&os, &packet);
-                while (ogg_stream_pageout(&os, &page) != 0) {
-                    ok = ok && writePage(file, page);
-                    if (ogg_page_eos(&page)) ended = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    VorbisSettings settings;
+    settings.rate = rate;
+    settings.quality = 0.4f;
+    settings.serial = 0x51564D55;  // fixed, so the file is the same on every build
+    settings.tags = {{"TITLE", "Traveling"}, {"ARTIST", "Tamsirel"}};
+    settings.blockFrames = 1024;
+    const bool ok = encodeVorbis({mix.left.data(), mix.right.data()}, frames, settings,
+                                 [file](const ogg_page& page) { return writePage(file, page); });
     return std::fclose(file) == 0 && ok;
 }
 
