@@ -13,9 +13,9 @@
 
 namespace {
 
-// Where the lander's picture sits in flight; the pointers ring it.
-constexpr double landerX = 400.0;
-constexpr double landerY = 275.0;
+// In flight the view centre is the lander's picture; the pointers ring it.
+constexpr double landerX = viewCentreX;
+constexpr double landerY = viewCentreY;
 constexpr double pointerRadius = 245.0;
 
 // A 0 / 0 has no direction; the caller's length or speed is 0 then, so any
