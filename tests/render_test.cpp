@@ -1,6 +1,8 @@
 // The view in every kind of state, and what the world drawing shows.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "flight/ship.h"
 #include "game/states.h"
 #include "platform.h"
@@ -114,4 +116,56 @@ TEST_F(Render, TheLanderIsInvisibleOnTheTitleScreen)
     ship.x = 100000.0f;  // far out of the picture
     runFrame(game);
     EXPECT_EQ(platform::headless::readScreen(), withLander);
+}
+
+// Each jet flag draws one flame behind the lander: the steering jets' at
+// heading -9 and +9 degrees, the main engine's on the axis. With the nose
+// up (heading 270) the left jet's flame stands right of the axis, the
+// right jet's left of it.
+TEST_F(Render, EachJetDrawsItsFlameBehindTheLander)
+{
+    struct Case {
+        const char* what;
+        int left, main, right;
+        double centreX;  // of the flame pixels; NAN for none
+    } cases[] = {
+        {"no jet", 0, 0, 0, NAN},
+        {"left jet", 1, 0, 0, 400 - 60 * std::cos(261 * 3.14159265358979 / 180)},
+        {"right jet", 0, 0, 1, 400 - 60 * std::cos(279 * 3.14159265358979 / 180)},
+        {"main engine", 0, 1, 0, 400},
+        {"up: all three", 1, 1, 1, 400},
+    };
+    ship.x = 800.0f;  // in open space, between planets 0 and 1
+    ship.y = -1000.0f;
+    ship.a = 270.0f;
+    game.gameState = stateFlight;
+    game.viewBlend = 0.0f;
+    game.viewX = ship.x;
+    game.viewY = ship.y;
+    game.viewZoom = 2.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        game.leftJet = c.left;
+        game.mainJet = c.main;
+        game.rightJet = c.right;
+        drawBackground(game);
+        drawWorld(game);
+        // Flame pixels are orange to pale yellow: far more red than blue.
+        double sumX = 0;
+        int count = 0;
+        for (int y = 290; y < 400; ++y)
+            for (int x = 340; x < 460; ++x) {
+                const uint32_t p = platform::headless::screenPixel(x, y);
+                if (redOf(p) - blueOf(p) > 100) {
+                    sumX += x;
+                    ++count;
+                }
+            }
+        if (std::isnan(c.centreX)) {
+            EXPECT_EQ(count, 0);
+        } else {
+            ASSERT_GT(count, 50);
+            EXPECT_NEAR(sumX / count, c.centreX, 2.0);
+        }
+    }
 }
