@@ -168,4 +168,15 @@ TEST_F(Render, EachJetDrawsItsFlameBehindTheLander)
             EXPECT_NEAR(sumX / count, c.centreX, 2.0);
         }
     }
+
+    // While a lost run zooms out, neither the lander nor a flame is drawn:
+    // with no planet in view the picture is the bare sky.
+    drawBackground(game);
+    const std::vector<uint32_t> sky = platform::headless::readScreen();
+    game.gameState = stateToFailed;
+    drawWorld(game);
+    EXPECT_EQ(platform::headless::readScreen(), sky);
+    game.gameState = stateToComplete;
+    drawWorld(game);
+    EXPECT_NE(platform::headless::readScreen(), sky);
 }
