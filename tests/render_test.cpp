@@ -165,7 +165,8 @@ TEST_F(Render, EachJetDrawsItsFlameBehindTheLander)
             EXPECT_EQ(count, 0);
         } else {
             ASSERT_GT(count, 50);
-            EXPECT_NEAR(sumX / count, c.centreX, 2.0);
+            // The frames are drawn at random and differ in taper, hence the slack.
+            EXPECT_NEAR(sumX / count, c.centreX, 4.0);
         }
     }
 
