@@ -6,7 +6,7 @@
 #include "game/game.h"
 #include "game/states.h"
 #include "platform.h"
-#include "platform/maths.h"
+#include "maths.h"
 #include "world/planets.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "flight/ship.h"
 
 #include "platform.h"
-#include "platform/maths.h"
+#include "maths.h"
 #include "presentation/render.h"
 #include "world/images.h"
 #include "world/planets.h"

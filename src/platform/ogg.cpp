@@ -208,10 +208,7 @@ bool openAndDecode(void* source, ov_callbacks callbacks, bool loop, Sound& out, 
 bool loadOggSound(const std::string& fileName, bool loop, Sound& out, std::string& why)
 {
     FileStream stream{std::fopen(fileName.c_str(), "rb")};
-    if (stream.file == nullptr) {
-        fail(out, why, std::string("cannot be opened: ") + std::strerror(errno));
-        return false;
-    }
+    if (stream.file == nullptr) return fail(out, why, std::string("cannot be opened: ") + std::strerror(errno));
     const ov_callbacks callbacks{fileRead, fileSeek, noClose, fileTell};
     const bool ok = openAndDecode(&stream, callbacks, loop, out, why);
     std::fclose(stream.file);

@@ -209,19 +209,17 @@ void paintImages(const Images& images)
 
 Images createImages()
 {
+    // Creating an image draws nothing from the random generator, so making
+    // all five first and painting them after, in the same order, is the same.
     Images images;
     platform::setAutoMidHandle(true);
     images.ship = platform::createImage(256, 256, 1);
-    makeShip(images.ship);
     images.flame = platform::createImage(256, 128, 3);
-    makeFlame(images.flame);
     images.arrow = platform::createImage(64, 64, 1);
-    makeArrow(images.arrow);
     images.planet = platform::createImage(planetSize, planetSize, 1);
-    makePlanet(images.planet);
     platform::setAutoMidHandle(false);
     images.stars = platform::createImage(800, 600, 1);
-    makeStars(images.stars);
+    paintImages(images);
     imgShip = images.ship;
     return images;
 }
