@@ -62,9 +62,7 @@ void StartUpToFirstFrame(benchmark::State& state)
     enterDirectoryWithMusic(withMusic);
     for (auto _ : state) {
         Game game;
-        platform::start(platform::Driver::headless);
-        startUp(game);
-        platform::openWindow(800, 600);
+        startHeadlessGame(game);
         benchmark::DoNotOptimize(gameFrame(game));
         state.PauseTiming();
         platform::stop();
