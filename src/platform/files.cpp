@@ -28,8 +28,18 @@ void enterProgramDirectory(const char* argv0)
 
 namespace {
 
+// The platform's own failure hooks stand in for a full disk or a crash.
+bool injectedWriteFailure()
+{
+    if (!state().failNextWrite) return false;
+    state().failNextWrite = false;
+    errno = ENOSPC;
+    return true;
+}
+
 bool writeAll(int fd, const std::vector<uint8_t>& bytes)
 {
+    if (injectedWriteFailure()) return false;
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -40,25 +50,65 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-std::string directoryOf(const std::string& name)
+// "dir/" for "dir/name", "" for a bare name.
+std::string parentOf(const std::string& path)
 {
-    const size_t slash = name.rfind('/');
-    return slash == std::string::npos ? std::string(".") : name.substr(0, slash + 1);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 void syncDirectory(const std::string& directory)
 {
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
 }
 
-bool writeInPlace(const std::string& name, const std::vector<uint8_t>& bytes)
+// Opens without ever blocking (a FIFO or a device would otherwise wait for
+// a partner for ever) and keeps the descriptor only for a regular file:
+// anything else is no record file.
+int openRegular(const std::string& path, int flags, mode_t mode = 0)
 {
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The path that a chain of symbolic links finally names, whether or not a
+// file is there yet; the player's link must stay a link, so the records
+// are replaced at its target. Empty for a chain that never ends.
+std::string finalTarget(const std::string& name)
+{
+    std::string path = name;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::string link(PATH_MAX, '\0');
+        const ssize_t length = readlink(path.c_str(), link.data(), link.size());
+        if (length <= 0 || static_cast<size_t>(length) >= link.size()) return std::string();
+        link.resize(static_cast<size_t>(length));
+        path = link.front() == '/' ? link : parentOf(path) + link;
+    }
+    return std::string();
+}
+
+// Without a temporary file the old records are overwritten where they lie:
+// written over the start and synced before anything is cut away, so a
+// failed write leaves the old values readable.
+bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    const int fd = openRegular(path, O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return false;
-    const bool written = writeAll(fd, bytes) && fsync(fd) == 0;
+    bool written = writeAll(fd, bytes) && fsync(fd) == 0;
+    struct stat status {};
+    if (written && fstat(fd, &status) == 0 && status.st_size > static_cast<off_t>(bytes.size()))
+        written = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
     return close(fd) == 0 && written;
 }
 
@@ -67,7 +117,9 @@ bool writeInPlace(const std::string& name, const std::vector<uint8_t>& bytes)
 FileResult readExistingFile(const std::string& name, size_t maxBytes)
 {
     FileResult result;
-    const int fd = open(name.c_str(), O_RDWR);
+    // Read and write access together, as a write-protected file is no
+    // record file the game could keep.
+    const int fd = openRegular(name, O_RDWR);
     if (fd < 0) return result;
     result.opened = true;
     result.bytes.resize(maxBytes);
@@ -85,18 +137,23 @@ FileResult readExistingFile(const std::string& name, size_t maxBytes)
 
 bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
+    const std::string target = finalTarget(name);
+    if (target.empty()) return false;
     struct stat old {};
-    const bool exists = stat(name.c_str(), &old) == 0;
+    const bool exists = stat(target.c_str(), &old) == 0;
     if (exists) {
-        // A file the user write-protected keeps its contents: a rename would
-        // replace it regardless of its mode.
-        const int probe = open(name.c_str(), O_WRONLY);
+        // Only a regular file is replaced, and one the user write-protected
+        // keeps its contents: a rename would replace it regardless of its
+        // mode.
+        const int probe = openRegular(target, O_WRONLY);
         if (probe < 0) return false;
         close(probe);
+    } else if (errno != ENOENT) {
+        return false;
     }
-    std::string temporary = name + ".XXXXXX";
+    std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
-    if (fd < 0) return writeInPlace(name, bytes);
+    if (fd < 0) return writeInPlace(target, bytes);
     const mode_t umaskNow = umask(0);
     umask(umaskNow);
     fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~umaskNow));
@@ -106,15 +163,16 @@ bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
         state().failNextRename = false;
         stored = false;
     }
-    if (!stored || rename(temporary.c_str(), name.c_str()) != 0) {
+    if (!stored || rename(temporary.c_str(), target.c_str()) != 0) {
         unlink(temporary.c_str());
         return false;
     }
-    syncDirectory(directoryOf(name));
+    syncDirectory(parentOf(target));
     return true;
 }
 
 void headless::failNextRename() { state().failNextRename = true; }
+void headless::failNextWrite() { state().failNextWrite = true; }
 
 [[noreturn]] void endProcess(int code)
 {

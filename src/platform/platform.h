@@ -182,14 +182,19 @@ struct FileResult {
 };
 
 // Opens an existing file for reading and writing (never creating or
-// truncating it) and reads at most maxBytes from its start.
+// truncating it) and reads at most maxBytes from its start. Only a regular
+// file counts, directly or through symbolic links: a FIFO, socket, device
+// or directory is reported as not opened, without blocking on it.
 FileResult readExistingFile(const std::string& name, size_t maxBytes);
 
 // Replaces the file's contents with `bytes` so that a crash or a full disk
 // never leaves a damaged file: written to a temporary file in the same
-// directory, synced, then renamed over the old one. Falls back to writing
-// in place only when no temporary file can be made there. A write-protected
-// existing file is left alone. Returns whether the new contents are stored.
+// directory, synced, then renamed over the old one. A symbolic link stays a
+// link: the file at its final target is replaced (or created, for a
+// dangling link). Falls back to writing in place, over the old contents
+// and only then cutting them to size, when no temporary file can be made
+// there. A write-protected file and anything that is not a regular file
+// are left alone. Returns whether the new contents are stored.
 bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes);
 
 // ------------------------------------------------------------------ audio
@@ -247,6 +252,9 @@ bool saveScreen(const std::string& path);
 // Makes the next replaceFile() fail after the temporary file is written and
 // before it is renamed over the old one, as a crash there would.
 void failNextRename();
+// Makes the next file write fail before it stores a byte, as a full disk
+// would.
+void failNextWrite();
 }  // namespace headless
 
 }  // namespace platform

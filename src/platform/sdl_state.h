@@ -47,6 +47,7 @@ struct State {
     InputState input;
     uint32_t virtualClock = 0;
     bool failNextRename = false;
+    bool failNextWrite = false;
 };
 
 State& state();

@@ -2,7 +2,8 @@
 # The real window under Xvfb, driven by real key presses and clicks:
 # it opens 800 x 600 with its caption, shows the title screen, START leads
 # into flight, Escape returns to the title, the close box ends the game
-# with status 0; with no display the game refuses to start, with status 1.
+# with status 0; with no display the game refuses to start, with status 1;
+# a FIFO in place of the record file does not hold the game up.
 set -u
 game=$1
 closer=$2
@@ -89,6 +90,27 @@ kill -0 "$pid" 2>/dev/null && { fail "Escape on the title did not end the game";
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "Escape on the title ended the game with status $status"
+
+# 4. A FIFO named hs.dat is no record file: the title screen shows with
+# the defaults, the close box ends the game with status 0, the FIFO stays.
+rm -f "$work/hs.dat"
+mkfifo "$work/hs.dat"
+"$game" &
+pid=$!
+window=$(timeout 20 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
+[ -n "$window" ] || fail "no window with a FIFO as hs.dat"
+if [ -n "$window" ]; then
+  sleep 1
+  button=$(pixel 150 500)
+  blue_above "$button" 120 || fail "with a FIFO as hs.dat the title screen does not show START: $button"
+  "$closer" "$window"
+fi
+timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
+kill -0 "$pid" 2>/dev/null && { fail "with a FIFO as hs.dat the close box did not end the game"; kill -9 "$pid"; }
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "with a FIFO as hs.dat the game ended with status $status"
+[ -p "$work/hs.dat" ] || fail "the FIFO named hs.dat was replaced"
 
 if [ "$failures" -eq 0 ]; then echo "window test passed"; exit 0; fi
 exit 1
