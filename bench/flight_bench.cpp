@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "platform.h"
 #include "presentation/render.h"
+#include "world/draw_state.h"
 #include "world/planets.h"
 
 namespace {

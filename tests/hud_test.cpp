@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "game/states.h"
 #include "presentation/hud.h"
+#include "presentation/text.h"
 #include "support.h"
 #include "world/planets.h"
 

@@ -8,6 +8,7 @@
 #include "flight/ship.h"
 #include "platform.h"
 #include "presentation/render.h"
+#include "world/draw_state.h"
 #include "support.h"
 #include "world/planets.h"
 

@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "platform/maths.h"
 #include "presentation/render.h"
+#include "world/draw_state.h"
 #include "support.h"
 #include "world/images.h"
 #include "world/planets.h"

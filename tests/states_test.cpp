@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "flight/ship.h"
+#include "flight/pilot.h"
 #include "game/states.h"
+#include "presentation/text.h"
 #include "platform.h"
 #include "support.h"
 #include "world/planets.h"

@@ -31,7 +31,7 @@ void frame(Game& game)
 void world(Game& game)
 {
     drawBackground(game);
-    updateView(game);
+    viewOverview(game);
     drawWorld(game);
 }
 

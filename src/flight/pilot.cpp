@@ -3,10 +3,8 @@
 #include <algorithm>
 
 #include "flight/ship.h"
-#include "game/game.h"
-#include "game/states.h"
-#include "platform.h"
 #include "maths.h"
+#include "platform.h"
 #include "world/planets.h"
 
 namespace {
@@ -47,6 +45,19 @@ void flightBlock(Game& game)
         game.runCost = game.runCost + game.mainJet + game.leftJet + game.rightJet;
         shipStep(game.rightJet, game.mainJet, game.leftJet);
         checkRunEnd(game);
+    }
+}
+
+void checkRunEnd(Game& game)
+{
+    if (landedCount == 10) {
+        game.gameState = stateToComplete;
+        game.transitionStart = game.frameClock;
+        game.recordsPending = 1;
+    }
+    if (lives < 0) {
+        game.gameState = stateToFailed;
+        game.transitionStart = game.frameClock;
     }
 }
 

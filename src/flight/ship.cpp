@@ -1,8 +1,8 @@
 #include "flight/ship.h"
 
-#include "platform.h"
 #include "maths.h"
-#include "presentation/render.h"
+#include "platform.h"
+#include "world/draw_state.h"
 #include "world/images.h"
 #include "world/planets.h"
 

@@ -1,45 +1,7 @@
-// The frame loop's values and the frame itself.
+// Start-up and the frame.
 #pragma once
 
-#include "platform.h"
-#include "world/images.h"
-
-enum : int {
-    stateTitle = 0,
-    stateFlight = 1,
-    stateComplete = 2,
-    stateFailed = 3,
-    // Transitions: each is its target state plus 4.
-    stateToTitle = 4,
-    stateToFlight = 5,
-    stateToComplete = 6,
-    stateToFailed = 7,
-};
-
-constexpr int noPlanet = -1;
-
-// Everything the frame loop holds from one frame to the next.
-struct Game {
-    int gameState = stateTitle;
-    int frameClock = 0;    // this frame's clock reading, ms
-    int frameElapsed = 0;  // ms since the previous frame's reading
-    platform::FrameTimer frameTimer;
-
-    int transitionStart = 0;
-    float viewBlend = 1.0f;  // 0 = flight view, 1 = overview
-    float transitionZoom = 2.0f;
-    float viewX = 0, viewY = 0, viewZoom = 0;
-
-    int targetPlanet = noPlanet;  // index into planets, or none
-    int nearestGap = 0;
-    int runTime = 0, runCost = 0;
-    int bestTime = 0, bestCost = 0;
-    int recordsPending = 1;
-    int hoveredButton = 0;
-    int mainJet = 0, leftJet = 0, rightJet = 0;
-
-    Images images;
-};
+#include "world/game_values.h"
 
 // Start-up from the title on, up to the music: images, planets, lander,
 // the loop's start values, the frame timer, the first clock reading.

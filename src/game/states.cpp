@@ -1,13 +1,13 @@
 #include "game/states.h"
 
-#include <cmath>
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 #include "flight/ship.h"
 #include "maths.h"
-#include "presentation/render.h"
+#include "presentation/text.h"
 #include "records/records.h"
+#include "world/draw_state.h"
 #include "world/planets.h"
 
 namespace {
@@ -53,13 +53,6 @@ void updateRecords(Game& game)
 
 }  // namespace
 
-bool isMenuState(int gameState)
-{
-    return gameState == stateTitle || gameState == stateComplete || gameState == stateFailed;
-}
-
-bool isTransitionState(int gameState) { return gameState >= stateToTitle && gameState <= stateToFailed; }
-
 FrameOutcome handleQuit(Game& game)
 {
     // An unpolled close request stays pending for the next frame.
@@ -74,19 +67,6 @@ FrameOutcome handleQuit(Game& game)
         game.transitionStart = static_cast<int>(static_cast<uint32_t>(game.frameClock) - transitionLength);
     }
     return FrameOutcome::keepRunning;
-}
-
-void checkRunEnd(Game& game)
-{
-    if (landedCount == 10) {
-        game.gameState = stateToComplete;
-        game.transitionStart = game.frameClock;
-        game.recordsPending = 1;
-    }
-    if (lives < 0) {
-        game.gameState = stateToFailed;
-        game.transitionStart = game.frameClock;
-    }
 }
 
 void advanceTransition(Game& game)
@@ -156,24 +136,4 @@ FrameOutcome menuFrame(Game& game)
     }
     if (game.gameState == stateFailed) text("MISSION FAILED", 287, 220, 2, mint);
     return FrameOutcome::keepRunning;
-}
-
-std::string formatTime(int ms)
-{
-    // Only an edited record file holds a negative duration; show it signed
-    // rather than as nonsense digits.
-    const int64_t whole = ms;
-    const int64_t magnitude = whole < 0 ? -whole : whole;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%lld:%02lld.%02lld", whole < 0 ? "-" : "",
-                  static_cast<long long>(magnitude / 60000), static_cast<long long>((magnitude / 1000) % 60),
-                  static_cast<long long>((magnitude % 1000) / 10));
-    return buffer;
-}
-
-std::string rightJustify(const std::string& text, int n)
-{
-    const size_t width = n > 0 ? static_cast<size_t>(n) : 0;
-    if (text.size() >= width) return text.substr(text.size() - width);
-    return std::string(width - text.size(), ' ') + text;
 }

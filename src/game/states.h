@@ -1,17 +1,11 @@
 // The game states, their transitions and the menu screens.
 #pragma once
 
-#include <string>
-
 #include "game/game.h"
 
 // Escape or a close request: leaves flight, skips a transition to its end,
 // or ends the program on a menu screen.
 FrameOutcome handleQuit(Game& game);
-
-// After every flight sub-step: ten landings complete the run, lives below
-// zero fail it.
-void checkRunEnd(Game& game);
 
 // The transition clock's first half: viewBlend from the elapsed time.
 void advanceTransition(Game& game);
@@ -20,9 +14,3 @@ void endTransitionWhenDue(Game& game);
 
 FrameOutcome menuFrame(Game& game);
 void startRun(Game& game);
-
-bool isMenuState(int gameState);
-bool isTransitionState(int gameState);
-
-std::string formatTime(int ms);
-std::string rightJustify(const std::string& text, int n);

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "flight/ship.h"
-#include "game/game.h"
-#include "game/states.h"
 #include "maths.h"
 #include "platform.h"
 #include "presentation/render.h"
+#include "presentation/text.h"
+#include "world/draw_state.h"
 #include "world/planets.h"
 
 namespace {

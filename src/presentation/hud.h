@@ -1,6 +1,6 @@
 // The flight overlay.
 #pragma once
 
-struct Game;
+#include "world/game_values.h"
 
 void drawHud(const Game& game);

@@ -2,12 +2,10 @@
 
 #include <cmath>
 
-#include "flight/pilot.h"
 #include "flight/ship.h"
-#include "game/game.h"
-#include "game/states.h"
 #include "maths.h"
 #include "platform.h"
+#include "world/draw_state.h"
 #include "world/planets.h"
 #include "world/random.h"
 
@@ -27,28 +25,7 @@ void drawFlame(const Game& game, double angle)
                         viewCentreY - flameDistance * zoom * sinDeg(angle), frame);
 }
 
-// The zoom between the lander close-up and the overview: the zoom moves
-// first, the view point mostly at the end.
-void transitionView(Game& game)
-{
-    const double blend = game.viewBlend;
-    const double zoom = game.transitionZoom;
-    game.viewZoom = static_cast<float>(zoom - (zoom - static_cast<double>(overviewZoom)) * std::pow(blend, 0.5));
-    const double x = ship.x;
-    const double y = ship.y;
-    game.viewX = static_cast<float>(x + (overviewX - x) * std::pow(blend, 20.0));
-    game.viewY = static_cast<float>(y + (overviewY - y) * std::pow(blend, 20.0));
-}
-
 }  // namespace
-
-void setDrawState(float alpha, int red, int green, int blue, float scale, int rotation)
-{
-    platform::setAlpha(alpha);
-    platform::setColor(red, green, blue);
-    platform::setScale(scale, scale);
-    platform::setRotation(rotation);
-}
 
 void drawBackground(const Game& game)
 {
@@ -65,21 +42,30 @@ void registerPlanets(const Game& game)
     }
 }
 
-void updateView(Game& game)
+void viewFromLander(Game& game)
 {
     game.viewX = ship.x;
     game.viewY = ship.y;
-    if (game.gameState == stateFlight) {
-        navigate(game);
-    } else if (isTransitionState(game.gameState)) {
-        advanceTransition(game);
-        transitionView(game);
-        endTransitionWhenDue(game);
-    } else {
-        game.viewZoom = overviewZoom;
-        game.viewX = overviewX;
-        game.viewY = overviewY;
-    }
+}
+
+// The zoom between the lander close-up and the overview: the zoom moves
+// first, the view point mostly at the end.
+void viewInTransition(Game& game)
+{
+    const double blend = game.viewBlend;
+    const double zoom = game.transitionZoom;
+    game.viewZoom = static_cast<float>(zoom - (zoom - static_cast<double>(overviewZoom)) * std::pow(blend, 0.5));
+    const double x = ship.x;
+    const double y = ship.y;
+    game.viewX = static_cast<float>(x + (overviewX - x) * std::pow(blend, 20.0));
+    game.viewY = static_cast<float>(y + (overviewY - y) * std::pow(blend, 20.0));
+}
+
+void viewOverview(Game& game)
+{
+    game.viewZoom = overviewZoom;
+    game.viewX = overviewX;
+    game.viewY = overviewY;
 }
 
 void drawWorld(const Game& game)

@@ -1,7 +1,7 @@
 // The view, the world drawing and the planets' collision registration.
 #pragma once
 
-struct Game;
+#include "world/game_values.h"
 
 // The overview: the fixed view of the menu screens.
 constexpr float overviewX = 7200.0f;
@@ -12,9 +12,15 @@ constexpr float overviewZoom = 0.05f;
 constexpr double viewCentreX = 400.0;
 constexpr double viewCentreY = 275.0;
 
-void setDrawState(float alpha, int red, int green, int blue, float scale, int rotation);
-
 void drawBackground(const Game& game);
 void registerPlanets(const Game& game);
-void updateView(Game& game);
+
+// The view, one of these after the other as the state asks: every frame
+// starts on the lander; flight keeps it there at the navigation's zoom, a
+// transition moves it by viewBlend towards the overview, and the menu
+// screens show the overview itself.
+void viewFromLander(Game& game);
+void viewInTransition(Game& game);
+void viewOverview(Game& game);
+
 void drawWorld(const Game& game);
