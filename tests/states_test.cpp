@@ -289,3 +289,35 @@ TEST(TextOperations, RightJustify)
     for (const Case& c : cases) EXPECT_EQ(rightJustify(c.text, c.n), c.result) << c.text;
     EXPECT_EQ(("TIME " + formatTime(83450) + rightJustify("COST 12345$", 18)).size(), 30u);
 }
+
+// A frame that comes seconds late during a zoom (a laptop asleep, a window
+// held by the system) must still end on the zoom's end picture: the screen
+// after it is the one an on-time zoom leaves.
+TEST_F(States, AStalledFrameEndsAZoomOnItsEndPicture)
+{
+    std::vector<uint32_t> onTime[2], stalled[2];  // flight, title
+    runFrame(game);
+    for (int stall = 0; stall < 2; ++stall) {
+        SCOPED_TRACE(stall ? "one frame of 4000 ms" : "frames of 16 ms");
+        const int elapsed = stall ? 4000 : 16;
+        std::vector<uint32_t>* screens = stall ? stalled : onTime;
+
+        platform::headless::mouseClick(startX, startY);
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateToFlight);
+        ASSERT_TRUE(runUntilState(game, stateFlight, 200, elapsed));
+        EXPECT_LT(game.viewBlend, 0.001f) << "the planets bright, the lander opaque";
+        runFrame(game);
+        screens[0] = platform::headless::readScreen();
+
+        pressEscape();
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateToTitle);
+        ASSERT_TRUE(runUntilState(game, stateTitle, 200, elapsed));
+        EXPECT_GT(game.viewBlend, 0.999f) << "the planets dimmed, the lander invisible";
+        runFrame(game);
+        screens[1] = platform::headless::readScreen();
+    }
+    EXPECT_TRUE(onTime[0] == stalled[0]) << "the first flight frames differ";
+    EXPECT_TRUE(onTime[1] == stalled[1]) << "the title screens differ";
+}

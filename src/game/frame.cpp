@@ -21,7 +21,7 @@ void startUp(Game& game)
     game = Game{};
     game.images = images;
     game.targetPlanet = planetCount - 1;  // the last planet read from the catalogue
-    game.frameTimer = platform::createTimer(60);
+    game.frameTimer = platform::createTimer(frameRate);
     game.frameClock = static_cast<int>(platform::millisecs());
     playMusic();
 }

@@ -1,5 +1,6 @@
 #include "game/states.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -71,7 +72,13 @@ FrameOutcome handleQuit(Game& game)
 
 void advanceTransition(Game& game)
 {
-    float p = static_cast<float>(sinceTransitionStart(game)) / static_cast<float>(transitionLength);
+    // An on-time frame ends a zoom at most one timer period past its two
+    // seconds, where the cosine has hardly begun to swing back. A frame
+    // that comes much later (a laptop asleep, a window held by the system)
+    // would swing it back to the start and leave the next screen showing
+    // the wrong picture; it is taken as the latest on-time frame instead.
+    const int since = std::clamp(sinceTransitionStart(game), 0, transitionLength + framePeriod);
+    float p = static_cast<float>(since) / static_cast<float>(transitionLength);
     if (game.gameState == stateToFlight) p = 1.0f - p;
     game.viewBlend = static_cast<float>(0.5 - platform::cosDeg(p * 180.0) / 2.0);
 }

@@ -19,6 +19,11 @@ enum : int {
 
 constexpr int noPlanet = -1;
 
+// The frame timer is asked for 60 ticks a second; it really ticks every
+// 1000 / 60 = 16 ms.
+constexpr int frameRate = 60;
+constexpr int framePeriod = 1000 / frameRate;
+
 inline bool isMenuState(int gameState)
 {
     return gameState == stateTitle || gameState == stateComplete || gameState == stateFailed;
