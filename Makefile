@@ -1,34 +1,40 @@
 # Thin wrapper over CMake. `make run` builds and starts the game; `make test`
-# builds everything and runs every test. Both install what is missing first.
+# builds everything and runs every test. Both install what is missing first:
+# `make run` only what building and playing need, `make test` the test tools
+# as well.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps configure build run test bench clean
+.PHONY: all game run everything test bench clean
 
-all: build
+all: game
 
-deps:
-	@tools/install-deps.sh
-
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-
-build: configure
+# The game, its music and the tools, without the test and benchmark suites
+# (and so without their libraries).
+game:
+	@tools/install-deps.sh play
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: game
 	@$(BUILD)/quorvalindrex
+
+# Everything, suites and benchmarks included.
+everything:
+	@tools/install-deps.sh test
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
 
 # The tests run twice: on the optimised build, and once more (but for the
 # real-window and fuzzing runs) under AddressSanitizer and UBSan.
-test: build
+test: everything
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
 
-bench: build
+bench: everything
 	@$(BUILD)/bench/qv_bench
 
 clean:

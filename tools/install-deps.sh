@@ -1,7 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages that are missing:
+#   tools/install-deps.sh play   what building and playing the game need
+#   tools/install-deps.sh test   that, and everything the tests use
 set -e
-PACKAGES="build-essential cmake pkg-config python3 libsdl2-dev libvorbis-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev"
+PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
+TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev"
+case "${1:-play}" in
+  play) PACKAGES=$PLAY ;;
+  test) PACKAGES=$TEST ;;
+  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
