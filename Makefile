@@ -4,9 +4,12 @@
 # as well.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# The version the title screen shows, and the archives carry in their names.
+VERSION = 1.04
+DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test bench clean
+.PHONY: all game run everything test bench package archives clean
 
 all: game
 
@@ -33,6 +36,16 @@ test: everything
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
+	@$(MAKE) archives
+	@tests/package/package_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
+
+# The ready-to-play archives, in $(DIST).
+package: game
+	@$(MAKE) archives
+
+archives:
+	@grep -q '"$(VERSION)"' src/game/states.cpp || { echo "the title screen does not show version $(VERSION)" >&2; exit 1; }
+	@tools/package.sh $(VERSION) $(DIST) $(BUILD)
 
 bench: everything
 	@$(BUILD)/bench/qv_bench

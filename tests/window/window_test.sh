@@ -15,6 +15,8 @@ game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/xvfb.sh"
+trap 'stop_xvfb; rm -rf "$work"' EXIT
 
 # 1. No display: one line on stderr, status 1, and no window run invisibly.
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" 2>"$work/err"
@@ -23,24 +25,11 @@ status=$?
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "without a display stderr is not one line: $(cat "$work/err")"
 
 # 2. Under Xvfb.
-display=":$((40 + $$ % 50))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-
-# Reads the window's pixel (x, y) as "r,g,b".
-pixel() {
-  import -window "$window" "$work/shot.png" 2>/dev/null
-  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info:
-}
-# Is the pixel's blue channel above the limit?
-blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
+start_xvfb || exit 1
 
 "$game" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
+window=$(game_window)
 [ -n "$window" ] || fail "no window titled Quorvalindrex"
 if [ -n "$window" ]; then
   geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
@@ -49,12 +38,12 @@ if [ -n "$window" ]; then
   [ -f "$work/hs.dat" ] || fail "the first frame did not write the records beside the program"
 
   # The HUD's time panel is empty sky on the title screen...
-  before=$(pixel 390 585)
+  before=$(pixel "$window" 390 585)
   blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
   # ...and a translucent blue panel once START has zoomed into flight.
   xdotool mousemove --window "$window" 240 516 click 1
   sleep 3
-  during=$(pixel 390 585)
+  during=$(pixel "$window" 390 585)
   blue_above "$during" 100 || fail "no HUD after START: $during"
 
   # Escape leaves flight (the game goes on), back on the title screen.
@@ -62,34 +51,25 @@ if [ -n "$window" ]; then
   xdotool key Escape
   sleep 3
   kill -0 "$pid" 2>/dev/null || fail "Escape in flight ended the game"
-  after=$(pixel 390 585)
+  after=$(pixel "$window" 390 585)
   blue_above "$after" 140 && fail "Escape did not return to the title: $after"
 
   # The close box ends the game with status 0.
   "$closer" "$window"
 fi
-timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
-if kill -0 "$pid" 2>/dev/null; then
-  fail "the close box did not end the game"
-  kill "$pid"
-fi
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "the close box ended the game with status $status"
+wait_exit "$pid" 10
+[ "$status" = 0 ] || fail "the close box ended the game with status $status"
 
 # 3. Escape on the title screen ends it with status 0 as well.
 rm -f "$work/hs.dat"
 "$game" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
+window=$(game_window)
 sleep 0.5
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key Escape
-timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
-kill -0 "$pid" 2>/dev/null && { fail "Escape on the title did not end the game"; kill "$pid"; }
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "Escape on the title ended the game with status $status"
+wait_exit "$pid" 10
+[ "$status" = 0 ] || fail "Escape on the title ended the game with status $status"
 
 # 4. A FIFO named hs.dat is no record file: the title screen shows with
 # the defaults, the close box ends the game with status 0, the FIFO stays.
@@ -97,19 +77,16 @@ rm -f "$work/hs.dat"
 mkfifo "$work/hs.dat"
 "$game" &
 pid=$!
-window=$(timeout 20 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
+window=$(game_window)
 [ -n "$window" ] || fail "no window with a FIFO as hs.dat"
 if [ -n "$window" ]; then
   sleep 1
-  button=$(pixel 150 500)
+  button=$(pixel "$window" 150 500)
   blue_above "$button" 120 || fail "with a FIFO as hs.dat the title screen does not show START: $button"
   "$closer" "$window"
 fi
-timeout 10 sh -c "while kill -0 $pid 2>/dev/null; do sleep 0.1; done"
-kill -0 "$pid" 2>/dev/null && { fail "with a FIFO as hs.dat the close box did not end the game"; kill -9 "$pid"; }
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "with a FIFO as hs.dat the game ended with status $status"
+wait_exit "$pid" 10
+[ "$status" = 0 ] || fail "with a FIFO as hs.dat the game ended with status $status"
 [ -p "$work/hs.dat" ] || fail "the FIFO named hs.dat was replaced"
 
 if [ "$failures" -eq 0 ]; then echo "window test passed"; exit 0; fi

@@ -1,0 +1,45 @@
+# Shared by the scripts that test the game in a real window: a private Xvfb,
+# the window's pixels, waiting for a process. Sourced, not run; the caller
+# sets `work` (a scratch folder) and defines fail().
+
+# Starts Xvfb on a free display and exports DISPLAY; the caller's EXIT trap
+# calls stop_xvfb.
+start_xvfb() {
+  display=":$((40 + $$ % 50))"
+  while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$((${display#:} + 1))"; done
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  export DISPLAY=$display
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "Xvfb did not start on $display" >&2
+  return 1
+}
+
+stop_xvfb() { [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null; }
+
+# The id of the window titled Quorvalindrex, waiting up to `$1` seconds.
+game_window() { timeout "${1:-20}" xdotool search --sync --name '^Quorvalindrex$' 2>/dev/null | head -n 1; }
+
+# Reads pixel ($2, $3) of window $1 as "r,g,b".
+pixel() {
+  import -window "$1" "$work/shot.png" 2>/dev/null
+  convert "$work/shot.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+# Is the blue channel of "r,g,b" $1 above $2?
+blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
+
+# Waits up to $2 seconds for process $1 (a child of this shell) to end and
+# sets `status` to its exit status; one still running then is killed and
+# reported as "hung".
+wait_exit() {
+  timeout "$2" sh -c "while kill -0 $1 2>/dev/null; do sleep 0.1; done"
+  if kill -0 "$1" 2>/dev/null; then
+    kill -9 "$1" 2>/dev/null
+    wait "$1" 2>/dev/null
+    status=hung
+    return
+  fi
+  wait "$1"
+  status=$?
+}
