@@ -37,7 +37,7 @@ test: everything
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
 	@$(MAKE) archives
-	@tests/package/package_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
+	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
 
 # The ready-to-play archives, in $(DIST).
 package: game

@@ -4,7 +4,7 @@
 #   tools/install-deps.sh test   that, and everything the tests use
 set -e
 PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
-TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev"
+TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
 case "${1:-play}" in
   play) PACKAGES=$PLAY ;;
   test) PACKAGES=$TEST ;;

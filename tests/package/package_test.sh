@@ -2,38 +2,57 @@
 # Each archive as a player gets it: unpacked into a fresh folder and started
 # from another working directory, in a real window under Xvfb, it shows the
 # title screen, writes an 8-byte hs.dat beside the game (nowhere else), and
-# ends with status 0 on Escape. The Linux game needs no library beyond what
-# the packages libsdl2-2.0-0 and libvorbisfile3 bring to a Debian system.
+# ends with status 0 on Escape. The Linux game runs on a clean Debian 12
+# that has only the packages libsdl2-2.0-0 and libvorbisfile3 added: as
+# root, such a system is made with debootstrap in CLEAN_ROOT (kept there
+# for the next run) and the game is played inside it; without root, the
+# libraries the game names are checked against those packages instead.
 #
-#   tests/package/package_test.sh LINUX_TAR_GZ [WINDOWS_ZIP WINE]
+#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE]
 set -u
-linux_archive=$(readlink -f "$1")
-windows_archive=${2:+$(readlink -f "$2")}
-wine=${3:-}
+clean_root=$(readlink -m "$1")
+linux_archive=$(readlink -f "$2")
+windows_archive=${3:+$(readlink -f "$3")}
+wine=${4:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$here/window/xvfb.sh"
-trap 'stop_xvfb; rm -rf "$work"' EXIT
+mounts=""
+trap 'for m in $mounts; do umount "$m"; done; stop_xvfb; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
 
-# Unpacks archive $1 into a fresh folder and prints the one folder it holds.
+# A minimal Debian 12 with the game's two runtime packages, from the
+# machine's own Debian mirror.
+make_clean_root() {
+  [ -f "$clean_root/.complete" ] && return 0
+  mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
+  [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
+  rm -rf "$clean_root"
+  debootstrap --variant=minbase --include=libsdl2-2.0-0,libvorbisfile3 bookworm "$clean_root" "$mirror" \
+    >"$work/debootstrap.log" 2>&1 || { tail -5 "$work/debootstrap.log"; return 1; }
+  touch "$clean_root/.complete"
+}
+
+# Unpacks archive $1 into a fresh folder under $2 and prints the one folder
+# it holds.
 unpack() {
-  target=$(mktemp -d "$work/unpacked.XXXXXX")
+  mkdir -p "$2"
+  target=$(mktemp -d "$2/unpacked.XXXXXX")
   (cd "$target" && cmake -E tar xf "$1") || return 1
   set -- "$target"/*
   [ $# -eq 1 ] && [ -d "$1" ] || { echo "the archive does not hold one folder" >&2; return 1; }
   echo "$1"
 }
 
-# Starts "$@" from a working directory of its own, checks the title screen,
-# the records beside the game in folder $game_dir, and the end by Escape.
+# Starts "$@" (which starts the game from the empty folder $elsewhere),
+# checks the title screen, the records beside the game in folder $game_dir,
+# and the end by Escape.
 play_once() {
   what=$1
   shift
-  elsewhere=$(mktemp -d "$work/elsewhere.XXXXXX")
-  (cd "$elsewhere" && exec "$@") >"$work/out" 2>&1 &
+  "$@" >"$work/out" 2>&1 &
   pid=$!
   window=$(game_window 60)
   if [ -z "$window" ]; then
@@ -56,33 +75,52 @@ play_once() {
 start_xvfb || exit 1
 
 # Linux.
-game_dir=$(unpack "$linux_archive") || { fail "cannot unpack $linux_archive"; game_dir=""; }
+if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null && make_clean_root; then
+  place=$clean_root/play
+  rm -rf "$place"
+else
+  echo "not root, or no debootstrap: the Linux archive is played on this machine"
+  clean_root=""
+  place=$work
+fi
+game_dir=$(unpack "$linux_archive" "$place") || { fail "cannot unpack $linux_archive"; game_dir=""; }
 if [ -n "$game_dir" ]; then
   for file in quorvalindrex "Tamsirel - Traveling.ogg" README.txt licences; do
     [ -e "$game_dir/$file" ] || fail "linux: $file missing from the archive"
   done
-  allowed="libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libvorbisfile3 libvorbis0a libogg0"
-  for lib in $(readelf -d "$game_dir/quorvalindrex" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(ldd "$game_dir/quorvalindrex" | awk -v l="$lib" '$1 == l {print $3}')
-    package=$(for p in "$path" "${path#/usr}" "/usr$path"; do dpkg -S "$p" 2>/dev/null; done | head -n 1 | cut -d: -f1)
-    case " $allowed " in
-      *" $package "*) ;;
-      *) fail "linux: the game needs $lib ($path), from package '${package:-none}', not a runtime package" ;;
-    esac
-  done
-  play_once linux "$game_dir/quorvalindrex"
+  elsewhere=$(mktemp -d "$place/elsewhere.XXXXXX")
+  if [ -n "$clean_root" ]; then
+    mkdir -p "$clean_root/tmp/.X11-unix"
+    mount --bind /tmp/.X11-unix "$clean_root/tmp/.X11-unix" && mounts="$clean_root/tmp/.X11-unix $mounts"
+    mount -t proc proc "$clean_root/proc" && mounts="$clean_root/proc $mounts"
+    inside() { echo "/${1#"$clean_root"/}"; }
+    play_once "linux, on a clean Debian 12" chroot "$clean_root" /bin/sh -c \
+      "cd '$(inside "$elsewhere")' && exec '$(inside "$game_dir")/quorvalindrex'"
+  else
+    allowed="libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libvorbisfile3 libvorbis0a libogg0"
+    for lib in $(readelf -d "$game_dir/quorvalindrex" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      path=$(ldd "$game_dir/quorvalindrex" | awk -v l="$lib" '$1 == l {print $3}')
+      package=$(for p in "$path" "${path#/usr}" "/usr$path"; do dpkg -S "$p" 2>/dev/null; done | head -n 1 | cut -d: -f1)
+      case " $allowed " in
+        *" $package "*) ;;
+        *) fail "linux: the game needs $lib ($path), from package '${package:-none}', not a runtime package" ;;
+      esac
+    done
+    play_once linux sh -c "cd '$elsewhere' && exec '$game_dir/quorvalindrex'"
+  fi
 fi
 
 # Windows, under Wine.
 if [ -n "$windows_archive" ]; then
-  game_dir=$(unpack "$windows_archive") || { fail "cannot unpack $windows_archive"; game_dir=""; }
+  game_dir=$(unpack "$windows_archive" "$work") || { fail "cannot unpack $windows_archive"; game_dir=""; }
   if [ -n "$game_dir" ]; then
     for file in quorvalindrex.exe "Tamsirel - Traveling.ogg" README.txt licences; do
       [ -e "$game_dir/$file" ] || fail "windows: $file missing from the archive"
     done
-    cmp -s "$game_dir/Tamsirel - Traveling.ogg" "$(unpack "$linux_archive")/Tamsirel - Traveling.ogg" ||
+    cmp -s "$game_dir/Tamsirel - Traveling.ogg" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
       fail "the two archives ship different music"
-    play_once windows "$wine" "$game_dir/quorvalindrex.exe"
+    elsewhere=$(mktemp -d "$work/elsewhere.XXXXXX")
+    play_once windows sh -c "cd '$elsewhere' && exec '$wine' '$game_dir/quorvalindrex.exe'"
   fi
 fi
 
