@@ -98,7 +98,11 @@ struct QuietStderr {
     QuietStderr()
     {
         std::fflush(stderr);
+#ifdef _WIN32
+        const int nothing = open("NUL", O_WRONLY | O_NOINHERIT);
+#else
         const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
+#endif
         if (nothing < 0) return;
         saved = dup(STDERR_FILENO);
         if (saved >= 0) dup2(nothing, STDERR_FILENO);

@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +19,27 @@ namespace platform {
 
 using detail::state;
 
+#ifdef _WIN32
+// Windows has no /proc: the module's own file name is the program's path,
+// in UTF-16 so that any folder name works.
+void enterProgramDirectory(const char*)
+{
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+        if (length == 0) return;
+        if (length < program.size()) {
+            program.resize(length);
+            break;
+        }
+        program.resize(program.size() * 2);  // truncated: a long path
+    }
+    const size_t separator = program.find_last_of(L"\\/");
+    if (separator == std::wstring::npos) return;
+    // The separator stays, so that a drive's root remains "C:\".
+    if (_wchdir(program.substr(0, separator + 1).c_str()) != 0) std::perror("cannot enter the program's directory");
+}
+#else
 void enterProgramDirectory(const char* argv0)
 {
     char path[PATH_MAX];
@@ -25,6 +50,7 @@ void enterProgramDirectory(const char* argv0)
     const std::string directory = slash == 0 ? "/" : program.substr(0, slash);
     if (chdir(directory.c_str()) != 0) std::perror("cannot enter the program's directory");
 }
+#endif
 
 namespace {
 

@@ -43,6 +43,11 @@ bool openWindow(int width, int height);
 
 const std::string& lastError();
 
+// Tells the player in one line why the game cannot run: "program: why" on
+// stderr and, where a player would not see stderr (a windowed program on
+// Windows), in a message box as well, which waits to be dismissed.
+void reportStartFailure(const std::string& program, const std::string& why);
+
 // ------------------------------------------------------------ drawing state
 
 enum class Blend { alpha, additive };

@@ -46,12 +46,24 @@ bool showsWindow(const char* videoDriver)
 
 bool hasDisplayServer()
 {
+#ifdef _WIN32
+    // A Windows session always has its desktop, and DISPLAY means nothing
+    // there (Wine passes its own through, so Wine alone would not show it).
+    return true;
+#else
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') return true;
     }
     return false;
+#endif
 }
+
+#ifdef _WIN32
+const char* const noWindowDriver = "no display to open a window on (SDL's video driver shows none)";
+#else
+const char* const noWindowDriver = "no display to open a window on (is DISPLAY set?)";
+#endif
 
 SDL_BlendMode sdlBlend(Blend blend)
 {
@@ -132,7 +144,7 @@ bool start(Driver driver)
     if (SDL_Init(systems) != 0) return fail(std::string("cannot start SDL: ") + SDL_GetError());
     s.started = true;
     if (driver == Driver::window && !showsWindow(SDL_GetCurrentVideoDriver()))
-        return fail("no display to open a window on (is DISPLAY set?)");
+        return fail(noWindowDriver);
     return true;
 }
 
@@ -174,6 +186,17 @@ bool openWindow(int width, int height)
 }
 
 const std::string& lastError() { return state().error; }
+
+void reportStartFailure(const std::string& program, const std::string& why)
+{
+    std::fprintf(stderr, "%s: %s\n", program.c_str(), why.c_str());
+#ifdef _WIN32
+    // A windowed program's stderr is seen by nobody who starts it from the
+    // desktop.
+    std::fflush(stderr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, program.c_str(), why.c_str(), state().window);
+#endif
+}
 
 void detail::releaseTextures()
 {
