@@ -83,6 +83,35 @@ std::string parentOf(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+#ifdef _WIN32
+// Binary mode: text mode would store each 0x0A as 0x0D 0x0A and end a read
+// at 0x1A. Windows has no FIFOs to block on and no terminals to adopt.
+constexpr int openFlags = O_BINARY | O_NOINHERIT;
+
+int syncFile(int fd) { return _commit(fd); }
+
+// rename() never replaces an existing file on Windows. Written through,
+// the move is on disk when it returns, as syncing the directory makes it
+// on POSIX.
+bool moveOver(const std::string& from, const std::string& to)
+{
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+void syncDirectory(const std::string&) {}
+
+// A file's one mode on Windows is read-only, and the temporary file is
+// writable like the file it replaces, which has just proved writable.
+void keepMode(int, bool, const struct stat&) {}
+#else
+// Never blocking (a FIFO or a device would otherwise wait for a partner
+// for ever), never adopting a terminal, never passed on to a child.
+constexpr int openFlags = O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+int syncFile(int fd) { return fsync(fd); }
+
+bool moveOver(const std::string& from, const std::string& to) { return rename(from.c_str(), to.c_str()) == 0; }
+
 void syncDirectory(const std::string& directory)
 {
     const int fd = open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -91,12 +120,20 @@ void syncDirectory(const std::string& directory)
     close(fd);
 }
 
-// Opens without ever blocking (a FIFO or a device would otherwise wait for
-// a partner for ever) and keeps the descriptor only for a regular file:
-// anything else is no record file.
+// The new file gets the old one's mode, or a new file's.
+void keepMode(int fd, bool exists, const struct stat& old)
+{
+    const mode_t umaskNow = umask(0);
+    umask(umaskNow);
+    fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~umaskNow));
+}
+#endif
+
+// Keeps the descriptor only for a regular file: anything else is no record
+// file.
 int openRegular(const std::string& path, int flags, mode_t mode = 0)
 {
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    const int fd = open(path.c_str(), flags | openFlags, mode);
     if (fd < 0) return -1;
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
@@ -111,6 +148,10 @@ int openRegular(const std::string& path, int flags, mode_t mode = 0)
 // are replaced at its target. Empty for a chain that never ends.
 std::string finalTarget(const std::string& name)
 {
+#ifdef _WIN32
+    // Windows follows links itself whenever the file is opened.
+    return name;
+#else
     std::string path = name;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat status {};
@@ -122,6 +163,7 @@ std::string finalTarget(const std::string& name)
         path = link.front() == '/' ? link : parentOf(path) + link;
     }
     return std::string();
+#endif
 }
 
 // Without a temporary file the old records are overwritten where they lie:
@@ -131,10 +173,10 @@ bool writeInPlace(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     const int fd = openRegular(path, O_WRONLY | O_CREAT, 0666);
     if (fd < 0) return false;
-    bool written = writeAll(fd, bytes) && fsync(fd) == 0;
+    bool written = writeAll(fd, bytes) && syncFile(fd) == 0;
     struct stat status {};
     if (written && fstat(fd, &status) == 0 && status.st_size > static_cast<off_t>(bytes.size()))
-        written = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && fsync(fd) == 0;
+        written = ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 && syncFile(fd) == 0;
     return close(fd) == 0 && written;
 }
 
@@ -180,16 +222,14 @@ bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) return writeInPlace(target, bytes);
-    const mode_t umaskNow = umask(0);
-    umask(umaskNow);
-    fchmod(fd, exists ? (old.st_mode & 07777) : (0666 & ~umaskNow));
-    bool stored = writeAll(fd, bytes) && fsync(fd) == 0;
+    keepMode(fd, exists, old);
+    bool stored = writeAll(fd, bytes) && syncFile(fd) == 0;
     stored = close(fd) == 0 && stored;
     if (stored && state().failNextRename) {
         state().failNextRename = false;
         stored = false;
     }
-    if (!stored || rename(temporary.c_str(), target.c_str()) != 0) {
+    if (!stored || !moveOver(temporary, target)) {
         unlink(temporary.c_str());
         return false;
     }
