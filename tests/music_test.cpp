@@ -15,6 +15,7 @@
 
 #include "audio_voice.h"
 #include "ogg_fixtures.h"
+#include "os.h"
 #include "platform.h"
 #include "support.h"
 
@@ -64,9 +65,9 @@ std::vector<int16_t> asSamples(const std::vector<uint8_t>& bytes)
 // Routes the audio device into a file, written as fast as the test reads.
 void useDiskAudio(const std::string& path)
 {
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    setEnvironment("SDL_AUDIODRIVER", "disk");
+    setEnvironment("SDL_DISKAUDIOFILE", path);
+    setEnvironment("SDL_DISKAUDIODELAY", "1");
 }
 
 long firstSound(const std::vector<int16_t>& played)
@@ -408,7 +409,7 @@ TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
             const Bytes bytes = real ? encodeOgg({sine(440, 44100, 20000, 0.5)}, 44100) : Bytes(5000, 'x');
             ASSERT_TRUE(writeBytes(musicFile, bytes));
         }
-        setenv("SDL_AUDIODRIVER", c.driver ? c.driver : testDriver.c_str(), 1);
+        setEnvironment("SDL_AUDIODRIVER", c.driver ? c.driver : testDriver);
         testing::internal::CaptureStderr();
         Game game;
         startHeadlessGame(game);

@@ -1,111 +1,10 @@
 // The record file on real files in a scratch directory.
-#include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <set>
-#include <string>
-#include <vector>
 
-#include "game/game.h"
-#include "game/states.h"
-#include "platform.h"
-#include "records/records.h"
-#include "support.h"
+#include "os.h"
+#include "record_files.h"
 
-namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-const Bytes defaultRecords{0xe0, 0x93, 0x04, 0x00, 0x40, 0x42, 0x0f, 0x00};
-const Bytes realRecords{0xfa, 0x45, 0x01, 0x00, 0x39, 0x30, 0x00, 0x00};  // 83450 ms, 12345
-
-Bytes readBytesOf(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeBytesTo(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-void writeBytes(const Bytes& bytes) { writeBytesTo("hs.dat", bytes); }
-Bytes readBytes() { return readBytesOf("hs.dat"); }
-
-bool hasFile() { return std::filesystem::exists("hs.dat"); }
-
-// One record update as the first menu frame after a run makes it.
-Game cycle(int runTime, int runCost)
-{
-    Game game;
-    game.runTime = runTime;
-    game.runCost = runCost;
-    game.recordsPending = 1;
-    menuFrame(game);
-    return game;
-}
-
-// Every name in a directory, to see that nothing is left behind.
-std::set<std::string> entriesOf(const std::string& directory)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(directory))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-// Runs a scenario in a child process and returns its verdict. The child
-// is killed after `seconds`, so a scenario that blocks fails instead of
-// hanging the suite. Root ignores file modes, so permission cases ask for
-// an ordinary user.
-bool inChild(const std::function<bool()>& scenario, bool ordinaryUser, unsigned seconds = 10)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(seconds);
-        const bool dropped = !ordinaryUser || geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0);
-        _exit(dropped && scenario() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool asOrdinaryUser(const std::function<bool()>& scenario) { return inChild(scenario, true); }
-
-bool makeSocket(const std::string& path)
-{
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);
-    return bound;
-}
-
-class RecordFile : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        directory = enterScratchDirectory();
-        chmod(directory.c_str(), 0777);  // reachable by the ordinary user too
-    }
-    std::string directory;
-};
-
-}  // namespace
+using namespace records_test;
 
 TEST_F(RecordFile, FirstStartCreatesTheDefaults)
 {
@@ -178,6 +77,23 @@ TEST_F(RecordFile, DamagedFilesAreRepaired)
     EXPECT_EQ(cycle(1234, 56).bestTime, 1234);
 }
 
+// Every byte value is stored as it is: a text-mode file would store 0x0A
+// as 0x0D 0x0A and end a read at 0x1A.
+TEST_F(RecordFile, EveryByteValueIsStoredAsItIs)
+{
+    const int time = 0x00031A0A, cost = 0x000D0A1A;  // 203274 ms, 854554
+    writeRecordFile(time, cost);
+    EXPECT_EQ(readBytes(), (Bytes{0x0A, 0x1A, 0x03, 0x00, 0x1A, 0x0A, 0x0D, 0x00}));
+    int readTime = 0, readCost = 0;
+    readRecordFile(readTime, readCost);
+    EXPECT_EQ(readTime, time);
+    EXPECT_EQ(readCost, cost);
+    // Replaced again, over a file that holds them.
+    const Game game = cycle(0x00020A0D, 0x0000001A);
+    EXPECT_EQ(game.bestTime, 0x00020A0D);
+    EXPECT_EQ(readBytes(), (Bytes{0x0D, 0x0A, 0x02, 0x00, 0x1A, 0x00, 0x00, 0x00}));
+}
+
 TEST_F(RecordFile, ACrashBeforeTheRenameKeepsTheOldFileWhole)
 {
     writeBytes(realRecords);
@@ -200,7 +116,8 @@ TEST_F(RecordFile, ACrashBeforeTheRenameKeepsTheOldFileWhole)
 TEST_F(RecordFile, AWriteProtectedFileKeepsItsContents)
 {
     writeBytes(realRecords);
-    chmod("hs.dat", 0444);
+    std::filesystem::permissions("hs.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                               std::filesystem::perms::others_read);
     EXPECT_TRUE(asOrdinaryUser([] {
         const Game game = cycle(70000, 100);
         // The file cannot be opened for reading and writing: the defaults
@@ -210,151 +127,17 @@ TEST_F(RecordFile, AWriteProtectedFileKeepsItsContents)
     EXPECT_EQ(readBytes(), realRecords);
 }
 
-TEST_F(RecordFile, AnUnwritableDirectoryStillUpdatesAnExistingFileInPlace)
+
+// A directory under the record file's name is no record file: the
+// defaults stand, and nothing is written into it or beside it.
+TEST_F(RecordFile, ADirectoryInItsPlaceIsLeftAlone)
 {
-    writeBytes(realRecords);
-    chmod("hs.dat", 0666);
-    chmod(directory.c_str(), 0555);
-    EXPECT_TRUE(asOrdinaryUser([] {
-        const Game game = cycle(80000, 0);
-        int time = 0, cost = 0;
-        readRecordFile(time, cost);
-        return game.bestTime == 80000 && time == 80000 && cost == 12345;
-    }));
-    chmod(directory.c_str(), 0777);
-}
-
-TEST_F(RecordFile, AnUnwritableDirectoryWithoutAFileKeepsTheRecordsInMemory)
-{
-    chmod(directory.c_str(), 0555);
-    EXPECT_TRUE(asOrdinaryUser([] {
-        const Game game = cycle(80000, 500);
-        return game.bestTime == 80000 && game.bestCost == 500 && !hasFile();
-    }));
-    chmod(directory.c_str(), 0777);
-}
-
-// Something that is no regular file, under the record file's name or at
-// the end of its links, is treated as missing: nothing is read from it,
-// nothing written to it, and no call blocks on it.
-TEST_F(RecordFile, WhatIsNoRegularFileIsLeftAlone)
-{
-    struct Case {
-        const char* what;
-        std::function<bool()> make;
-    } cases[] = {
-        {"FIFO", [] { return mkfifo("hs.dat", 0666) == 0; }},
-        {"directory", [] { return mkdir("hs.dat", 0777) == 0; }},
-        {"socket", [] { return makeSocket("hs.dat"); }},
-        {"link to a FIFO", [] { return mkfifo("pipe", 0666) == 0 && symlink("pipe", "hs.dat") == 0; }},
-        {"link to a device", [] { return symlink("/dev/null", "hs.dat") == 0; }},
-        {"link to itself", [] { return symlink("hs.dat", "hs.dat") == 0; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all("hs.dat");
-        std::filesystem::remove_all("pipe");
-        ASSERT_TRUE(c.make());
-        struct stat before {};
-        ASSERT_EQ(lstat("hs.dat", &before), 0);
-        const std::set<std::string> entries = entriesOf(".");
-
-        // The first title frame, guarded: a blocked read would never return.
-        EXPECT_TRUE(inChild([] {
-            const Game game = cycle(0, 0);
-            return game.bestTime == 300000 && game.bestCost == 1000000;
-        }, false)) << "the first frame blocked or did not show the defaults";
-
-        struct stat after {};
-        ASSERT_EQ(lstat("hs.dat", &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(entriesOf("."), entries) << "nothing was created beside it";
-    }
-}
-
-// A player may link the record file into a folder of their own: the link
-// stays a link, and the records are read and replaced at its target.
-TEST_F(RecordFile, ALinkIsFollowedAndKept)
-{
-    struct Case {
-        const char* what;
-        std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
-        std::string target;
-        bool targetExists;
-    } cases[] = {
-        {"relative link", {{"hs.dat", "kept/records.dat"}}, "kept/records.dat", true},
-        {"absolute link", {{"hs.dat", "@/kept/records.dat"}}, "kept/records.dat", true},
-        {"chain of links", {{"hs.dat", "kept/link"}, {"kept/link", "records.dat"}}, "kept/records.dat", true},
-        {"dangling link", {{"hs.dat", "kept/records.dat"}}, "kept/records.dat", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::filesystem::remove_all("hs.dat");
-        std::filesystem::remove_all("kept");
-        ASSERT_EQ(mkdir("kept", 0777), 0);
-        if (c.targetExists) writeBytesTo(c.target, realRecords);
-        for (const auto& [name, pointee] : c.links) {
-            const std::string resolved = pointee[0] == '@' ? directory + pointee.substr(1) : pointee;
-            ASSERT_EQ(symlink(resolved.c_str(), name.c_str()), 0);
-        }
-
-        const Game game = cycle(80000, 100);
-        EXPECT_EQ(game.bestTime, 80000);
-        EXPECT_EQ(game.bestCost, 100);
-        // The next start reads them back through the link.
-        const Game shown = cycle(0, 0);
-        EXPECT_EQ(shown.bestTime, 80000);
-        EXPECT_EQ(shown.bestCost, 100);
-
-        for (const auto& [name, pointee] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
-        EXPECT_EQ(readBytesOf(c.target), (Bytes{0x80, 0x38, 0x01, 0x00, 0x64, 0x00, 0x00, 0x00}));
-        EXPECT_EQ(entriesOf("."), (std::set<std::string>{"hs.dat", "kept"})) << "no temporary file left";
-    }
-}
-
-// Where no temporary file can be made, the records are overwritten where
-// they lie; a write that fails there must not have cut them away first.
-TEST_F(RecordFile, AFailedWriteInPlaceKeepsTheOldRecords)
-{
-    const Bytes longer{0xfa, 0x45, 0x01, 0x00, 0x39, 0x30, 0x00, 0x00, 1, 2, 3, 4};
-    struct Case {
-        const char* what;
-        std::string path;     // where the records lie
-        std::string locked;   // the directory nobody may write in
-        Bytes contents;
-    } cases[] = {
-        {"8 bytes", "hs.dat", ".", realRecords},
-        {"12 bytes", "hs.dat", ".", longer},
-        {"through a link", "kept/records.dat", "kept", realRecords},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        chmod(".", 0777);
-        std::filesystem::remove_all("hs.dat");
-        std::filesystem::remove_all("kept");
-        ASSERT_EQ(mkdir("kept", 0777), 0);
-        writeBytesTo(c.path, c.contents);
-        chmod(c.path.c_str(), 0666);
-        if (c.path != "hs.dat") {
-            ASSERT_EQ(symlink(c.path.c_str(), "hs.dat"), 0);
-        }
-        chmod(c.locked.c_str(), 0555);
-
-        EXPECT_TRUE(asOrdinaryUser([] {
-            platform::headless::failNextWrite();
-            return !platform::replaceFile("hs.dat", {1, 0, 0, 0, 2, 0, 0, 0});
-        }));
-        EXPECT_EQ(readBytesOf(c.path), c.contents) << "the old records are whole";
-
-        // The next write succeeds and leaves exactly the new 8 bytes.
-        EXPECT_TRUE(asOrdinaryUser([] {
-            int time = 0, cost = 0;
-            writeRecordFile(1, 2);
-            readRecordFile(time, cost);
-            return time == 1 && cost == 2;
-        }));
-        EXPECT_EQ(readBytesOf(c.path), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
-        chmod(c.locked.c_str(), 0777);
-    }
+    ASSERT_TRUE(std::filesystem::create_directory("hs.dat"));
+    const std::set<std::string> entries = entriesOf(".");
+    const Game game = cycle(70000, 100);
+    EXPECT_EQ(game.bestTime, 70000);
+    EXPECT_EQ(game.bestCost, 100);
+    EXPECT_TRUE(std::filesystem::is_directory("hs.dat"));
+    EXPECT_TRUE(std::filesystem::is_empty("hs.dat"));
+    EXPECT_EQ(entriesOf("."), entries);
 }

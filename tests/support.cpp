@@ -1,16 +1,22 @@
 #include "support.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <stdexcept>
 
 std::string enterScratchDirectory()
 {
-    char pattern[] = "/tmp/qv-test-XXXXXX";
-    const char* directory = mkdtemp(pattern);
-    if (directory == nullptr || chdir(directory) != 0) throw std::runtime_error("no scratch directory");
-    return directory;
+    namespace fs = std::filesystem;
+    static std::mt19937_64 names{std::random_device{}()};
+    const fs::path temporary = fs::temp_directory_path();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path directory = temporary / ("qv-test-" + std::to_string(names() % 1000000000));
+        std::error_code error;
+        if (!fs::create_directory(directory, error)) continue;  // taken, or cannot be made
+        fs::current_path(directory);
+        return directory.string();
+    }
+    throw std::runtime_error("no scratch directory");
 }
 
 void startHeadlessGame(Game& game, uint32_t clock)

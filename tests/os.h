@@ -1,0 +1,13 @@
+// What the tests need of the operating system beyond standard C++. The
+// build picks one implementation: os_posix.cpp or os_windows.cpp.
+#pragma once
+
+#include <functional>
+#include <string>
+
+void setEnvironment(const std::string& name, const std::string& value);
+
+// Runs the scenario as a user whom file modes bind and returns its
+// verdict. POSIX root ignores modes, so it runs in a child that has
+// dropped to an ordinary user.
+bool asOrdinaryUser(const std::function<bool()>& scenario);

@@ -1,0 +1,194 @@
+// The record file where POSIX has more to offer than Windows: directory
+// modes, FIFOs, sockets, devices and symbolic links.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+
+#include "os.h"
+#include "record_files.h"
+
+using namespace records_test;
+
+namespace {
+
+// Runs a scenario in a child process and returns its verdict. The child
+// is killed after `seconds`, so a scenario that blocks fails instead of
+// hanging the suite.
+bool inChild(const std::function<bool()>& scenario, unsigned seconds = 10)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(seconds);
+        _exit(scenario() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool makeSocket(const std::string& path)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return bound;
+}
+
+}  // namespace
+
+TEST_F(RecordFile, AnUnwritableDirectoryStillUpdatesAnExistingFileInPlace)
+{
+    writeBytes(realRecords);
+    chmod("hs.dat", 0666);
+    chmod(directory.c_str(), 0555);
+    EXPECT_TRUE(asOrdinaryUser([] {
+        const Game game = cycle(80000, 0);
+        int time = 0, cost = 0;
+        readRecordFile(time, cost);
+        return game.bestTime == 80000 && time == 80000 && cost == 12345;
+    }));
+    chmod(directory.c_str(), 0777);
+}
+
+TEST_F(RecordFile, AnUnwritableDirectoryWithoutAFileKeepsTheRecordsInMemory)
+{
+    chmod(directory.c_str(), 0555);
+    EXPECT_TRUE(asOrdinaryUser([] {
+        const Game game = cycle(80000, 500);
+        return game.bestTime == 80000 && game.bestCost == 500 && !hasFile();
+    }));
+    chmod(directory.c_str(), 0777);
+}
+
+// Something that is no regular file (a directory: see records_test.cpp),
+// under the record file's name or at the end of its links, is treated as
+// missing: nothing is read from it,
+// nothing written to it, and no call blocks on it.
+TEST_F(RecordFile, WhatIsNoRegularFileIsLeftAlone)
+{
+    struct Case {
+        const char* what;
+        std::function<bool()> make;
+    } cases[] = {
+        {"FIFO", [] { return mkfifo("hs.dat", 0666) == 0; }},
+        {"socket", [] { return makeSocket("hs.dat"); }},
+        {"link to a FIFO", [] { return mkfifo("pipe", 0666) == 0 && symlink("pipe", "hs.dat") == 0; }},
+        {"link to a device", [] { return symlink("/dev/null", "hs.dat") == 0; }},
+        {"link to itself", [] { return symlink("hs.dat", "hs.dat") == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("hs.dat");
+        std::filesystem::remove_all("pipe");
+        ASSERT_TRUE(c.make());
+        struct stat before {};
+        ASSERT_EQ(lstat("hs.dat", &before), 0);
+        const std::set<std::string> entries = entriesOf(".");
+
+        // The first title frame, guarded: a blocked read would never return.
+        EXPECT_TRUE(inChild([] {
+            const Game game = cycle(0, 0);
+            return game.bestTime == 300000 && game.bestCost == 1000000;
+        })) << "the first frame blocked or did not show the defaults";
+
+        struct stat after {};
+        ASSERT_EQ(lstat("hs.dat", &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(entriesOf("."), entries) << "nothing was created beside it";
+    }
+}
+
+// A player may link the record file into a folder of their own: the link
+// stays a link, and the records are read and replaced at its target.
+TEST_F(RecordFile, ALinkIsFollowedAndKept)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
+        std::string target;
+        bool targetExists;
+    } cases[] = {
+        {"relative link", {{"hs.dat", "kept/records.dat"}}, "kept/records.dat", true},
+        {"absolute link", {{"hs.dat", "@/kept/records.dat"}}, "kept/records.dat", true},
+        {"chain of links", {{"hs.dat", "kept/link"}, {"kept/link", "records.dat"}}, "kept/records.dat", true},
+        {"dangling link", {{"hs.dat", "kept/records.dat"}}, "kept/records.dat", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("hs.dat");
+        std::filesystem::remove_all("kept");
+        ASSERT_EQ(mkdir("kept", 0777), 0);
+        if (c.targetExists) writeBytesTo(c.target, realRecords);
+        for (const auto& [name, pointee] : c.links) {
+            const std::string resolved = pointee[0] == '@' ? directory + pointee.substr(1) : pointee;
+            ASSERT_EQ(symlink(resolved.c_str(), name.c_str()), 0);
+        }
+
+        const Game game = cycle(80000, 100);
+        EXPECT_EQ(game.bestTime, 80000);
+        EXPECT_EQ(game.bestCost, 100);
+        // The next start reads them back through the link.
+        const Game shown = cycle(0, 0);
+        EXPECT_EQ(shown.bestTime, 80000);
+        EXPECT_EQ(shown.bestCost, 100);
+
+        for (const auto& [name, pointee] : c.links) EXPECT_TRUE(std::filesystem::is_symlink(name)) << name;
+        EXPECT_EQ(readBytesOf(c.target), (Bytes{0x80, 0x38, 0x01, 0x00, 0x64, 0x00, 0x00, 0x00}));
+        EXPECT_EQ(entriesOf("."), (std::set<std::string>{"hs.dat", "kept"})) << "no temporary file left";
+    }
+}
+
+// Where no temporary file can be made, the records are overwritten where
+// they lie; a write that fails there must not have cut them away first.
+TEST_F(RecordFile, AFailedWriteInPlaceKeepsTheOldRecords)
+{
+    const Bytes longer{0xfa, 0x45, 0x01, 0x00, 0x39, 0x30, 0x00, 0x00, 1, 2, 3, 4};
+    struct Case {
+        const char* what;
+        std::string path;     // where the records lie
+        std::string locked;   // the directory nobody may write in
+        Bytes contents;
+    } cases[] = {
+        {"8 bytes", "hs.dat", ".", realRecords},
+        {"12 bytes", "hs.dat", ".", longer},
+        {"through a link", "kept/records.dat", "kept", realRecords},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chmod(".", 0777);
+        std::filesystem::remove_all("hs.dat");
+        std::filesystem::remove_all("kept");
+        ASSERT_EQ(mkdir("kept", 0777), 0);
+        writeBytesTo(c.path, c.contents);
+        chmod(c.path.c_str(), 0666);
+        if (c.path != "hs.dat") {
+            ASSERT_EQ(symlink(c.path.c_str(), "hs.dat"), 0);
+        }
+        chmod(c.locked.c_str(), 0555);
+
+        EXPECT_TRUE(asOrdinaryUser([] {
+            platform::headless::failNextWrite();
+            return !platform::replaceFile("hs.dat", {1, 0, 0, 0, 2, 0, 0, 0});
+        }));
+        EXPECT_EQ(readBytesOf(c.path), c.contents) << "the old records are whole";
+
+        // The next write succeeds and leaves exactly the new 8 bytes.
+        EXPECT_TRUE(asOrdinaryUser([] {
+            int time = 0, cost = 0;
+            writeRecordFile(1, 2);
+            readRecordFile(time, cost);
+            return time == 1 && cost == 2;
+        }));
+        EXPECT_EQ(readBytesOf(c.path), (Bytes{1, 0, 0, 0, 2, 0, 0, 0}));
+        chmod(c.locked.c_str(), 0777);
+    }
+}
