@@ -3,13 +3,14 @@
 # `make run` only what building and playing need, `make test` the test tools
 # as well.
 BUILD ?= build
+WINDOWS ?= $(BUILD)-windows
 JOBS ?= $(shell nproc)
 # The version the title screen shows, and the archives carry in their names.
 VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test bench package archives clean
+.PHONY: all game run everything test windows test-windows bench package archives clean
 
 all: game
 
@@ -29,8 +30,9 @@ everything:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=ON -DQV_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# The tests run twice: on the optimised build, and once more (but for the
-# real-window and fuzzing runs) under AddressSanitizer and UBSan.
+# The tests run on the optimised build; once more (but for the real-window
+# and fuzzing runs) under AddressSanitizer and UBSan; on the ready-to-play
+# archive; and on the Windows build under Wine.
 test: everything
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
@@ -38,6 +40,19 @@ test: everything
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
 	@$(MAKE) archives
 	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
+	@$(MAKE) test-windows
+
+# The Windows game, cross-compiled: one self-contained quorvalindrex.exe
+# with the host build's music beside it. Its tests run under Wine.
+windows: everything
+	@JOBS=$(JOBS) tools/windows/build-deps.sh $(WINDOWS)/deps
+	@cmake -S . -B $(WINDOWS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BENCH=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/windows/mingw-w64-x86_64.cmake \
+	  -DQV_DEPS_PREFIX=$(abspath $(WINDOWS))/deps -DQV_HOST_BUILD=$(abspath $(BUILD)) >/dev/null
+	@tools/windows/wine-session.sh $(WINDOWS)/wine cmake --build $(WINDOWS) -j $(JOBS)
+
+test-windows: windows
+	@tools/windows/wine-session.sh $(WINDOWS)/wine sh -c 'cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)'
 
 # The ready-to-play archives, in $(DIST).
 package: game
@@ -51,4 +66,4 @@ bench: everything
 	@$(BUILD)/bench/qv_bench
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS)

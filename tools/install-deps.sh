@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages that are missing:
 #   tools/install-deps.sh play   what building and playing the game need
-#   tools/install-deps.sh test   that, and everything the tests use
+#   tools/install-deps.sh test   that, and everything the tests use, the
+#                                Windows build and Wine to run it among them
 set -e
 PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
 TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
+# The MinGW-w64 cross compilers, Wine to run what they make, what fetches
+# and unpacks Debian's source packages of the Windows libraries, and
+# GoogleTest's sources.
+TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fonts-wine dpkg-dev xz-utils googletest"
 case "${1:-play}" in
   play) PACKAGES=$PLAY ;;
   test) PACKAGES=$TEST ;;
