@@ -62,12 +62,14 @@ std::vector<int16_t> asSamples(const std::vector<uint8_t>& bytes)
     return out;
 }
 
-// Routes the audio device into a file, written as fast as the test reads.
+// Routes the audio device into a file, written at the pace of real
+// playback. (Not faster: SDL on Windows answers every environment lookup
+// in one shared buffer, so the disk driver's delay setting would overwrite
+// the file name it has just looked up.)
 void useDiskAudio(const std::string& path)
 {
     setEnvironment("SDL_AUDIODRIVER", "disk");
     setEnvironment("SDL_DISKAUDIOFILE", path);
-    setEnvironment("SDL_DISKAUDIODELAY", "1");
 }
 
 long firstSound(const std::vector<int16_t>& played)
@@ -89,18 +91,18 @@ long soundStart(const std::vector<int16_t>& played, const std::vector<int16_t>& 
     return -1;
 }
 
-// Waits until `start` finds the sound in the file with at least `after`
-// samples played from there on; returns where it starts, or -1.
-template <typename Start>
-long waitForSound(const std::string& path, size_t after, Start start)
+// Waits until the device has been handed at least `bytes` of sound and
+// one buffer more (written out only after it is handed over), then closes
+// it: the output file is then whole, and readable even where a file being
+// written cannot be opened by anyone else (on Windows).
+bool playThenStop(uint64_t bytes)
 {
-    for (int i = 0; i < 2500; ++i) {
-        const std::vector<int16_t> played = asSamples(readAll(path));
-        const long at = start(played);
-        if (at >= 0 && played.size() >= at + after) return at;
+    const uint64_t wanted = bytes + 32768;
+    for (int i = 0; i < 5000 && platform::headless::soundBytesPlayed() < wanted; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return -1;
+    const bool played = platform::headless::soundBytesPlayed() >= wanted;
+    platform::stop();
+    return played;
 }
 
 std::vector<std::string> gameLines(const std::string& text)
@@ -310,8 +312,7 @@ TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
         }
         platform::playSound(sound);
         auto start = [&](const std::vector<int16_t>& played) { return soundStart(played, sound.samples, 2, 200); };
-        ASSERT_GE(waitForSound(out, 3u * frames * 2, start), 0);
-        platform::stop();
+        ASSERT_TRUE(playThenStop(3u * frames * 2 * 2));
 
         const std::vector<int16_t> played = asSamples(readAll(out));
         const long at = start(played);
@@ -336,10 +337,10 @@ TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
     platform::Sound tone{{}, 1, 44100, true};
     for (float v : sine(1000, 44100, 4410, 0.5)) tone.samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
     platform::playSound(tone);
-    ASSERT_GE(waitForSound(dir + "/out.raw", 6 * 4800 * 2, firstSound), 0) << "the tone never played";
-    platform::stop();
+    ASSERT_TRUE(playThenStop(6 * 4800 * 2 * 2)) << "the tone never played";
 
     const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
+    ASSERT_GE(firstSound(played), 0) << "the tone is not in what the device played";
     const size_t start = static_cast<size_t>(firstSound(played));
     const double steepest = 0.5 * 32767 * 2 * 3.14159265358979 * 1000 / 48000;
     for (size_t i = start + 2 * 4800 * 2; i + 2 < played.size(); i += 2) {
@@ -367,10 +368,12 @@ TEST(MusicAtStartUp, PlaysBeforeTheWindowOpens)
     Game game;
     startUp(game);
     auto start = [&](const std::vector<int16_t>& played) { return soundStart(played, music.samples, 2, 2000); };
-    ASSERT_GE(waitForSound(dir + "/out.raw", 2000, start), 0) << "the music had not started when the window opened";
+    for (int i = 0; i < 5000 && platform::headless::soundBytesPlayed() < 2000 * 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_GE(platform::headless::soundBytesPlayed(), 2000u * 2) << "the music had not started when the window opened";
     ASSERT_TRUE(platform::openWindow(800, 600));
     for (int i = 0; i < 30; ++i) ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
-    platform::stop();
+    ASSERT_TRUE(playThenStop((2 * music.samples.size() + 2) * 2));
 
     const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
     const long at = start(played);

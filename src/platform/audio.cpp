@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +63,10 @@ Audio& audio()
     return instance;
 }
 
+// Bytes handed to the device since its first sound started.
+std::atomic<uint64_t> soundBytes{0};
+std::atomic<bool> soundStarted{false};
+
 void SDLCALL fillDevice(void*, Uint8* stream, int length)
 {
     Audio& a = audio();
@@ -82,6 +87,8 @@ void SDLCALL fillDevice(void*, Uint8* stream, int length)
         }
     }
     if (first) std::memset(stream, a.have.silence, static_cast<size_t>(length));
+    if (!first) soundStarted = true;
+    if (soundStarted) soundBytes += static_cast<uint64_t>(length);
 }
 
 void goSilent(const char* why)
@@ -152,6 +159,8 @@ bool openDevice(const Sound& sound)
     }
     a.mixing.assign(std::max<Uint32>(a.have.size, 4096), 0);
     a.unavailable = false;
+    soundBytes = 0;
+    soundStarted = false;
     return true;
 }
 
@@ -247,6 +256,8 @@ void detail::closeAudio()
     if (a.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     a = Audio{};
 }
+
+uint64_t headless::soundBytesPlayed() { return soundBytes; }
 
 void playSound(const Sound& sound)
 {

@@ -254,6 +254,10 @@ uint32_t screenPixel(int x, int y);
 // Writes the back buffer as a binary PPM image.
 bool saveScreen(const std::string& path);
 
+// Bytes the audio device has been handed since its first sound started
+// (the silence it plays before that not counted).
+uint64_t soundBytesPlayed();
+
 // Makes the next replaceFile() fail after the temporary file is written and
 // before it is renamed over the old one, as a crash there would.
 void failNextRename();
