@@ -11,3 +11,7 @@ void setEnvironment(const std::string& name, const std::string& value);
 // verdict. POSIX root ignores modes, so it runs in a child that has
 // dropped to an ordinary user.
 bool asOrdinaryUser(const std::function<bool()>& scenario);
+
+// Empty where asOrdinaryUser() runs its scenario bound by file modes;
+// otherwise why it cannot.
+std::string whyModesDoNotBind();

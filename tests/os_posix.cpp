@@ -20,3 +20,5 @@ bool asOrdinaryUser(const std::function<bool()>& scenario)
     waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+std::string whyModesDoNotBind() { return {}; }

@@ -115,6 +115,7 @@ TEST_F(RecordFile, ACrashBeforeTheRenameKeepsTheOldFileWhole)
 
 TEST_F(RecordFile, AWriteProtectedFileKeepsItsContents)
 {
+    if (const std::string why = whyModesDoNotBind(); !why.empty()) GTEST_SKIP() << why;
     writeBytes(realRecords);
     std::filesystem::permissions("hs.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                std::filesystem::perms::others_read);
