@@ -21,7 +21,7 @@ if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
 fi
-/usr/lib/wine/wineserver -p
+/usr/lib/wine/wineserver -p 2>/dev/null || true  # or one is running already
 status=0
 "$@" || status=$?
 /usr/lib/wine/wineserver -k 2>/dev/null || true
