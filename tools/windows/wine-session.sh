@@ -22,6 +22,10 @@ if [ ! -f "$prefix/system.reg" ]; then
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
 fi
 /usr/lib/wine/wineserver -p 2>/dev/null || true  # or one is running already
+# The first Wine program starts Wine's own services, which live as long as
+# the wineserver and keep that program's stdout and stderr open: started
+# here, they hold nothing that a test runner waits to see closed.
+/usr/lib/wine/wine64 wineboot >/dev/null 2>&1 </dev/null || true
 status=0
 "$@" || status=$?
 /usr/lib/wine/wineserver -k 2>/dev/null || true
