@@ -27,6 +27,11 @@ xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 export DISPLAY=$display
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# A Wine prefix of its own, beside the headless suites' one: Wine's desktop
+# there was started without a display and would show no window.
+export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}-window"
+"$wine" wineboot -i >/dev/null 2>&1 </dev/null
+trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
 pixel() {
   import -window "$window" "$work/shot.png" 2>/dev/null
