@@ -149,7 +149,8 @@ int openRegular(const std::string& path, int flags, mode_t mode = 0)
 std::string finalTarget(const std::string& name)
 {
 #ifdef _WIN32
-    // Windows follows links itself whenever the file is opened.
+    // The name as it is: Windows follows a link when the file is opened,
+    // but the move that replaces the file replaces a link itself.
     return name;
 #else
     std::string path = name;
