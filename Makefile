@@ -31,16 +31,17 @@ everything:
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The tests run on the optimised build; once more (but for the real-window
-# and fuzzing runs) under AddressSanitizer and UBSan; on the ready-to-play
-# archive; and on the Windows build under Wine.
+# and fuzzing runs) under AddressSanitizer and UBSan; on the Windows build
+# under Wine; and on the two ready-to-play archives.
 test: everything
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
-	@$(MAKE) archives
-	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
 	@$(MAKE) test-windows
+	@$(MAKE) archives
+	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
+	  $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip $(WINDOWS)/wine-package
 
 # The Windows game, cross-compiled: one self-contained quorvalindrex.exe
 # with the host build's music beside it. Its tests run under Wine.
@@ -54,13 +55,13 @@ windows: everything
 test-windows: windows
 	@tools/windows/wine-session.sh $(WINDOWS)/wine sh -c 'cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)'
 
-# The ready-to-play archives, in $(DIST).
-package: game
+# The ready-to-play archives, in $(DIST): the Linux game and the Windows one.
+package: windows
 	@$(MAKE) archives
 
 archives:
 	@grep -q '"$(VERSION)"' src/game/states.cpp || { echo "the title screen does not show version $(VERSION)" >&2; exit 1; }
-	@tools/package.sh $(VERSION) $(DIST) $(BUILD)
+	@tools/package.sh $(VERSION) $(DIST) $(BUILD) $(WINDOWS) $(WINDOWS)/deps/licences
 
 bench: everything
 	@$(BUILD)/bench/qv_bench

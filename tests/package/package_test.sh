@@ -8,19 +8,19 @@
 # for the next run) and the game is played inside it; without root, the
 # libraries the game names are checked against those packages instead.
 #
-#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE]
+#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX]
 set -u
 clean_root=$(readlink -m "$1")
 linux_archive=$(readlink -f "$2")
 windows_archive=${3:+$(readlink -f "$3")}
-wine=${4:-}
+wine_prefix=${4:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-. "$here/window/xvfb.sh"
+. "$here/window/helpers.sh"
 mounts=""
-trap 'for m in $mounts; do umount "$m"; done; stop_xvfb; rm -rf "$work"' EXIT
+trap 'for m in $mounts; do umount "$m"; done; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
 export SDL_AUDIODRIVER=dummy
 
 # A minimal Debian 12 with the game's two runtime packages, from the
@@ -46,14 +46,13 @@ unpack() {
   echo "$1"
 }
 
-# Starts "$@" (which starts the game from the empty folder $elsewhere),
-# checks the title screen, the records beside the game in folder $game_dir,
-# and the end by Escape.
+# Starts the game with launch() (defined by the caller: from the empty
+# folder $elsewhere, output to $work/out, setting `pid`), then checks the
+# title screen, the records beside the game in folder $game_dir, and the
+# end by Escape.
 play_once() {
   what=$1
-  shift
-  "$@" >"$work/out" 2>&1 &
-  pid=$!
+  launch
   window=$(game_window 60)
   if [ -z "$window" ]; then
     fail "$what: no window titled Quorvalindrex: $(cat "$work/out")"
@@ -94,8 +93,12 @@ if [ -n "$game_dir" ]; then
     mount --bind /tmp/.X11-unix "$clean_root/tmp/.X11-unix" && mounts="$clean_root/tmp/.X11-unix $mounts"
     mount -t proc proc "$clean_root/proc" && mounts="$clean_root/proc $mounts"
     inside() { echo "/${1#"$clean_root"/}"; }
-    play_once "linux, on a clean Debian 12" chroot "$clean_root" /bin/sh -c \
-      "cd '$(inside "$elsewhere")' && exec '$(inside "$game_dir")/quorvalindrex'"
+    launch() {
+      chroot "$clean_root" /bin/sh -c "cd '$(inside "$elsewhere")' && exec '$(inside "$game_dir")/quorvalindrex'" \
+        >"$work/out" 2>&1 &
+      pid=$!
+    }
+    play_once "linux, on a clean Debian 12"
   else
     allowed="libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libvorbisfile3 libvorbis0a libogg0"
     for lib in $(readelf -d "$game_dir/quorvalindrex" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
@@ -106,7 +109,11 @@ if [ -n "$game_dir" ]; then
         *) fail "linux: the game needs $lib ($path), from package '${package:-none}', not a runtime package" ;;
       esac
     done
-    play_once linux sh -c "cd '$elsewhere' && exec '$game_dir/quorvalindrex'"
+    launch() {
+      (cd "$elsewhere" && exec "$game_dir/quorvalindrex") >"$work/out" 2>&1 &
+      pid=$!
+    }
+    play_once linux
   fi
 fi
 
@@ -120,7 +127,9 @@ if [ -n "$windows_archive" ]; then
     cmp -s "$game_dir/Tamsirel - Traveling.ogg" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
       fail "the two archives ship different music"
     elsewhere=$(mktemp -d "$work/elsewhere.XXXXXX")
-    play_once windows sh -c "cd '$elsewhere' && exec '$wine' '$game_dir/quorvalindrex.exe'"
+    start_wine "$wine_prefix"
+    launch() { start_windows_program "$game_dir/quorvalindrex.exe" "$elsewhere" >"$work/out" 2>&1; }
+    play_once "windows, under Wine"
   fi
 fi
 

@@ -15,7 +15,7 @@ game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 
 # 1. No display: one line on stderr, status 1, and no window run invisibly.

@@ -10,48 +10,19 @@
 set -u
 exe=$1
 closer=$2
-wine=/usr/lib/wine/wine64
 work=$(mktemp -d)
 mkdir "$work/game" "$work/elsewhere"
 cp "$exe" "$work/game/quorvalindrex.exe"
 [ -f "$(dirname "$exe")/Tamsirel - Traveling.ogg" ] && cp "$(dirname "$exe")/Tamsirel - Traveling.ogg" "$work/game/"
 game=$work/game/quorvalindrex.exe
-windows_game="Z:$(echo "$game" | tr / '\\')"
 export SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/helpers.sh"
+trap 'stop_wine; stop_xvfb; rm -rf "$work"' EXIT
 
-display=":$((40 + $$ % 50))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-# A Wine prefix of its own, beside the headless suites' one: Wine's desktop
-# there was started without a display and would show no window.
-export WINEPREFIX="${WINEPREFIX:-$HOME/.wine}-window"
-"$wine" wineboot -i >/dev/null 2>&1 </dev/null
-trap '/usr/lib/wine/wineserver -k 2>/dev/null; kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-
-pixel() {
-  import -window "$window" "$work/shot.png" 2>/dev/null
-  convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r+0.5)],%[fx:int(255*p{$1,$2}.g+0.5)],%[fx:int(255*p{$1,$2}.b+0.5)]" info:
-}
-blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
-wait_end() {
-  timeout 10 sh -c "while kill -0 $1 2>/dev/null; do sleep 0.1; done"
-  if kill -0 "$1" 2>/dev/null; then
-    fail "$2"
-    kill "$1"
-  fi
-}
-# Starts the game from another folder, with DISPLAY gone from the game's
-# own environment (Wine itself still draws on Xvfb).
-start_game() {
-  (cd "$work/elsewhere" && exec "$wine" cmd /c "set DISPLAY=&& $windows_game") &
-  pid=$!
-  window=$(timeout 30 xdotool search --sync --name '^Quorvalindrex$' | head -n 1)
-}
+start_xvfb || exit 1
+start_wine "${WINEPREFIX:-$HOME/.wine}-window"
 
 # 1. No video driver that shows a window: a message box, one line, status 1.
 SDL_VIDEODRIVER=dummy "$wine" "$game" 2>"$work/err" &
@@ -62,16 +33,15 @@ if [ -n "$box" ]; then
   xdotool windowfocus --sync "$box" 2>/dev/null
   xdotool key Return
 fi
-wait_end "$pid" "the message box did not end the game"
-wait "$pid"
-status=$?
-[ "$status" -eq 1 ] || fail "with no window the status is $status, not 1"
+wait_exit "$pid" 10
+[ "$status" = 1 ] || fail "with no window the status is $status, not 1"
 [ "$(wc -l <"$work/err")" -eq 1 ] || fail "with no window stderr is not one line: $(cat "$work/err")"
 grep -q '^quorvalindrex: no display' "$work/err" || fail "stderr does not say why: $(cat "$work/err")"
 
 # 2. The window, with a damaged record file beside the program.
 printf '\372\105\001' >"$work/game/hs.dat"
-start_game
+start_windows_program "$game" "$work/elsewhere"
+window=$(game_window 30)
 [ -n "$window" ] || fail "no window titled Quorvalindrex"
 if [ -n "$window" ]; then
   geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
@@ -81,36 +51,33 @@ if [ -n "$window" ]; then
   [ "$size" -eq 8 ] || fail "the first title frame left hs.dat beside the program $size bytes long, not 8"
   [ -e "$work/elsewhere/hs.dat" ] && fail "the records were written in the starting folder"
 
-  before=$(pixel 390 585)
+  before=$(pixel "$window" 390 585)
   blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
   xdotool mousemove --window "$window" 240 516 click 1
   sleep 3
-  during=$(pixel 390 585)
+  during=$(pixel "$window" 390 585)
   blue_above "$during" 100 || fail "no HUD after START: $during"
 
   xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool key Escape
   sleep 3
   kill -0 "$pid" 2>/dev/null || fail "Escape in flight ended the game"
-  after=$(pixel 390 585)
+  after=$(pixel "$window" 390 585)
   blue_above "$after" 140 && fail "Escape did not return to the title: $after"
 
   "$closer" "$window"
 fi
-wait_end "$pid" "the close box did not end the game"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "the close box ended the game with status $status"
+wait_exit "$pid" 10
+[ "$status" = 0 ] || fail "the close box ended the game with status $status"
 
 # 3. Escape on the title screen ends it with status 0 as well.
-start_game
+start_windows_program "$game" "$work/elsewhere"
+window=$(game_window 30)
 sleep 0.5
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key Escape
-wait_end "$pid" "Escape on the title did not end the game"
-wait "$pid"
-status=$?
-[ "$status" -eq 0 ] || fail "Escape on the title ended the game with status $status"
+wait_exit "$pid" 10
+[ "$status" = 0 ] || fail "Escape on the title ended the game with status $status"
 
 if [ "$failures" -eq 0 ]; then echo "window test passed"; exit 0; fi
 exit 1

@@ -87,6 +87,17 @@ step "libvorbis" configure_build vorbis "$(source_of libvorbis)"
 # GoogleTest's sources come with Debian's googletest package.
 step "GoogleTest" cmake_build gtest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=OFF
 
+# The .exe carries these libraries and MinGW-w64's runtime, so their
+# licences go into the ready-to-play archive with it.
+licences() {
+  mkdir -p "$prefix/licences"
+  cp "$(source_of libsdl2)/LICENSE.txt" "$prefix/licences/SDL2.txt" &&
+    cp "$(source_of libogg)/COPYING" "$prefix/licences/libogg.txt" &&
+    cp "$(source_of libvorbis)/COPYING" "$prefix/licences/libvorbis.txt" &&
+    cp /usr/share/doc/mingw-w64-common/copyright "$prefix/licences/mingw-w64-runtime.txt"
+}
+step "licences" licences
+
 rm -rf "$work"
 echo "$recipe" >"$stamp"
 echo "build-deps: done in $(($(date +%s) - started)) s"

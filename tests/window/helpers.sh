@@ -1,6 +1,7 @@
 # Shared by the scripts that test the game in a real window: a private Xvfb,
-# the window's pixels, waiting for a process. Sourced, not run; the caller
-# sets `work` (a scratch folder) and defines fail().
+# Wine with its desktop on it, the window's pixels, waiting for a process.
+# Sourced, not run; the caller sets `work` (a scratch folder) and defines
+# fail().
 
 # Starts Xvfb on a free display and exports DISPLAY; the caller's EXIT trap
 # calls stop_xvfb.
@@ -42,4 +43,27 @@ wait_exit() {
   fi
   wait "$1"
   status=$?
+}
+
+wine=/usr/lib/wine/wine64
+
+# Makes Wine ready to show windows on our Xvfb, in the Wine prefix $1 (one
+# of its own: a prefix whose desktop was started without a display shows no
+# window). Call after start_xvfb; stop_wine ends it.
+start_wine() {
+  export WINEPREFIX
+  WINEPREFIX=$(realpath -m "$1")
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+  "$wine" wineboot -i >/dev/null 2>&1 </dev/null
+}
+
+stop_wine() { [ -z "${WINEPREFIX:-}" ] || /usr/lib/wine/wineserver -k 2>/dev/null; }
+
+# Starts the Windows program $1 from the folder $2 with DISPLAY gone from
+# its own environment, as on Windows, while Wine itself draws on Xvfb; sets
+# `pid`.
+start_windows_program() {
+  (cd "$2" && exec "$wine" cmd /c "set DISPLAY=&& Z:$(echo "$1" | tr / '\\')") &
+  pid=$!
 }
