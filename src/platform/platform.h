@@ -6,9 +6,12 @@
 // implementation sits on SDL2 (plus libvorbisfile for the music), and it
 // runs in two modes:
 //   - Driver::window:   a real 800 x 600 window with an accelerated renderer;
-//   - Driver::headless: no display at all, a software renderer drawing into
-//                       an in-memory 800 x 600 buffer that tests read back,
-//                       with a virtual clock and scripted input.
+//   - Driver::headless: no display at all, drawing into an in-memory
+//                       800 x 600 buffer that tests read back, with a
+//                       virtual clock and scripted input.
+// Headless, and in a window whose accelerated renderer cannot be made, the
+// platform draws the picture itself the way the accelerated renderer does
+// (images at their float positions, smoothed), so the picture is the same.
 // No SDL type appears here, so nothing of SDL leaks into the game.
 #pragma once
 
@@ -238,7 +241,8 @@ void mouseClick(int x, int y);
 void requestClose();
 void loseFocus();
 
-// The back buffer as 32-bit ARGB, 800 x 600, row after row.
+// The back buffer as 32-bit ARGB, 800 x 600, row after row (in a window
+// with an accelerated renderer, read back from it before the flip).
 std::vector<uint32_t> readScreen();
 uint32_t screenPixel(int x, int y);
 // Writes the back buffer as a binary PPM image.

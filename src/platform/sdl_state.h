@@ -38,9 +38,16 @@ struct State {
     std::string title;
     std::string error;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Surface* screen = nullptr;  // headless back buffer
+    SDL_Renderer* renderer = nullptr;  // an accelerated one draws; a software one only shows the canvas
     SDL_Texture* font = nullptr;
+    // The software path: raster.cpp draws the picture into the canvas, the
+    // back buffer headless; a window without an accelerated renderer shows
+    // it through canvasTexture at each flip.
+    std::vector<uint32_t> canvas;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    SDL_Texture* canvasTexture = nullptr;
+    std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
     DrawState draw;
     bool autoMidHandle = false;
     std::vector<ImageData> images;
