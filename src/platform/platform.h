@@ -46,6 +46,11 @@ bool openWindow(int width, int height);
 
 const std::string& lastError();
 
+// What draws the picture: SDL's name for the window's renderer ("opengl",
+// "opengles2", ...; "software" when the platform draws it itself and the
+// renderer only shows it), "headless" headless, empty before openWindow.
+std::string rendererName();
+
 // ------------------------------------------------------------ drawing state
 
 enum class Blend { alpha, additive };
@@ -232,6 +237,11 @@ namespace headless {
 // forward instead of sleeping.
 void setClock(uint32_t now);
 void advanceClock(uint32_t milliseconds);
+
+// For a test program that replays headless frames in a real window: called
+// before start(), it puts the window driver on the virtual clock too, so the
+// same frames come out. Scripted input reaches either driver.
+void putWindowOnVirtualClock(bool on);
 
 // Scripted input, delivered through the same event path as real input.
 void keyPress(int virtualKey);

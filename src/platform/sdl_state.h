@@ -53,10 +53,14 @@ struct State {
     std::vector<ImageData> images;
     InputState input;
     uint32_t virtualClock = 0;
+    bool windowOnVirtualClock = false;  // a test control; survives stop()
     bool failNextRename = false;
 };
 
 State& state();
+
+// Whether the clock is the virtual one: headless, or a window a test put on it.
+bool onVirtualClock();
 
 // Hooks between the implementation files.
 void handleEvent(const SDL_Event& event);

@@ -218,6 +218,15 @@ bool openWindow(int width, int height)
 
 const std::string& lastError() { return state().error; }
 
+std::string rendererName()
+{
+    auto& s = state();
+    if (s.driver == Driver::headless) return s.canvas.empty() ? "" : "headless";
+    SDL_RendererInfo info{};
+    if (s.renderer == nullptr || SDL_GetRendererInfo(s.renderer, &info) != 0) return "";
+    return info.name;
+}
+
 void detail::releaseTextures()
 {
     auto& s = state();
