@@ -1,7 +1,9 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 set -e
-PACKAGES="build-essential cmake pkg-config libsdl2-dev libvorbis-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev"
+# libgl1-mesa-dri and libglx-mesa0 give a window under Xvfb an OpenGL renderer
+# (Mesa's llvmpipe), which the headless-against-window picture test compares with.
+PACKAGES="build-essential cmake pkg-config libsdl2-dev libvorbis-dev libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev libgl1-mesa-dri libglx-mesa0"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
