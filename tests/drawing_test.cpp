@@ -131,19 +131,20 @@ TEST_F(Drawing, StretchedImagesBlendBetweenTexelCentres)
     EXPECT_EQ(screenPixel(18, 11), black);
 }
 
-// Colours stay straight while smoothing: half-way between an opaque red
-// texel and a transparent black one the sample is (127.5, 0, 0) at alpha
-// 0.5, which over white gives (191, 128, 128). Premultiplied smoothing
-// would give (255, 128, 128).
+// Colours stay straight while smoothing, as a GPU smooths them: half-way
+// between an opaque red texel and a transparent blue one the sample is
+// (127.5, 0, 127.5) at alpha 0.5, which over white gives (191, 128, 191).
+// Premultiplied smoothing would give (255, 128, 128), and so would a
+// drawing that took the transparent texel for nothing at all.
 TEST_F(Drawing, SmoothingMixesStraightColours)
 {
     paintOver(white);
-    const Image edge = image(2, 1, [](int u, int) { return u == 0 ? 0xFFFF0000u : 0x00000000u; });
+    const Image edge = image(2, 1, [](int u, int) { return u == 0 ? 0xFFFF0000u : 0x000000FFu; });
     platform::drawImage(edge, 100.5, 100, 0);  // pixel 101's centre lies on the texels' boundary
     const uint32_t middle = screenPixel(101, 100);
     EXPECT_EQ(redOf(middle), 191);
     EXPECT_EQ(greenOf(middle), 128);
-    EXPECT_EQ(blueOf(middle), 128);
+    EXPECT_EQ(blueOf(middle), 191);
     EXPECT_EQ(screenPixel(100, 100), 0xFFFF0000u);
     EXPECT_EQ(screenPixel(102, 100), white);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace platform::raster {
@@ -200,6 +201,14 @@ std::vector<Rgba>& columnSamples()
     return samples;
 }
 
+// The texel columns of rows v0 and v1 that are not fully transparent.
+Span visibleColumns(const Texels& t, int v0, int v1)
+{
+    if (t.extents == nullptr) return {0, t.width - 1};
+    const Extents& e = *t.extents;
+    return {std::min(e.first[v0], e.first[v1]), std::max(e.last[v0], e.last[v1])};
+}
+
 // An unturned quad maps each column to the same u and each row to one v, so
 // the taps are found once per column and once per row. Unless it is shrunk
 // to less than half, pixels share texel columns (or nearly): each row then
@@ -227,16 +236,27 @@ void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const Inve
         const double rowV = m.hy + m.vb * qy;
         if (!(rowV >= 0 && rowV < t.height)) continue;  // m.va * qx is 0
         const Taps down = tapsAt(rowV, t.height);
+        const Span visible = visibleColumns(t, down.i0, down.i1);
+        if (empty(visible)) continue;
+        // The pixels with a tap in a visible column; the taps run with px, one
+        // way or the other. The others sample only transparent texels.
+        const auto touches = [&](const Taps& tap) { return tap.i1 >= visible.first && tap.i0 <= visible.last; };
+        const auto begin = taps.begin(), end = taps.begin() + (span.last - span.first + 1);
+        const auto firstTouching = m.ua > 0 ? std::partition_point(begin, end, [&](const Taps& tap) { return tap.i1 < visible.first; })
+                                             : std::partition_point(begin, end, [&](const Taps& tap) { return tap.i0 > visible.last; });
+        const auto pastTouching = std::partition_point(firstTouching, end, touches);
+        const int first = span.first + static_cast<int>(firstTouching - begin);
+        const int last = span.first + static_cast<int>(pastTouching - begin) - 1;
         uint32_t* row = canvas.pixels + static_cast<size_t>(py) * canvas.width;
         if (!shared) {
-            for (int px = span.first; px <= span.last; ++px) shadeBilinear(row[px], t, taps[px - span.first], down, f);
+            for (int px = first; px <= last; ++px) shadeBilinear(row[px], t, taps[px - span.first], down, f);
             continue;
         }
         const uint32_t* upper = rowOf(t, down.i0);
         const uint32_t* lower = rowOf(t, down.i1);
-        for (int i = lowest; i <= highest; ++i)
-            samples[i - lowest] = mix(rgbaOf(upper[i]), rgbaOf(lower[i]), down.weight);
-        for (int px = span.first; px <= span.last; ++px) {
+        const int from = std::max(lowest, visible.first - 1), to = std::min(highest, visible.last + 1);
+        for (int i = from; i <= to; ++i) samples[i - lowest] = mix(rgbaOf(upper[i]), rgbaOf(lower[i]), down.weight);
+        for (int px = first; px <= last; ++px) {
             const Taps& across = taps[px - span.first];
             const Rgba& left = samples[across.i0 - lowest];
             const Rgba& right = samples[across.i1 - lowest];
@@ -244,6 +264,13 @@ void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const Inve
             blendOver(row[px], mix(left, right, across.weight), f);
         }
     }
+}
+
+// memcpy rather than std::copy's memmove: the canvas and a texture never
+// overlap, and AddressSanitizer's memmove copies byte by byte.
+void copyTexels(uint32_t* row, const uint32_t* texels, int first, int end)
+{
+    if (end > first) std::memcpy(row + first, texels + first, static_cast<size_t>(end - first) * sizeof *row);
 }
 
 // Texel (px + dx, py + dy) lands on pixel (px, py): u = hx + (px + 0.5 - x)
@@ -260,17 +287,23 @@ void drawAligned(Canvas canvas, const Texels& t, const Placement& p, Span column
     for (int py = down.first; py <= down.last; ++py) {
         uint32_t* row = canvas.pixels + static_cast<size_t>(py) * canvas.width;
         const uint32_t* texels = rowOf(t, py + shiftY) + shiftX;
-        if (!f.plain) {
-            for (int px = across.first; px <= across.last; ++px) shadeTexel(row[px], texels[px], f);
+        if (f.plain && t.extents != nullptr && t.extents->opaque) {  // the star background
+            copyTexels(row, texels, across.first, across.last + 1);
             continue;
         }
-        // Runs of opaque texels are copied as they are; the star background
-        // is one run per row.
-        for (int px = across.first; px <= across.last; ++px) {
+        const Span visible = visibleColumns(t, py + shiftY, py + shiftY);
+        const int first = std::max(across.first, visible.first - shiftX);
+        const int last = std::min(across.last, visible.last - shiftX);
+        if (!f.plain) {
+            for (int px = first; px <= last; ++px) shadeTexel(row[px], texels[px], f);
+            continue;
+        }
+        // Runs of opaque texels are copied as they are.
+        for (int px = first; px <= last; ++px) {
             int end = px;
-            while (end <= across.last && (texels[end] >> 24) == 0xFF) ++end;
-            std::copy(texels + px, texels + end, row + px);
-            if (end > across.last) break;
+            while (end <= last && (texels[end] >> 24) == 0xFF) ++end;
+            copyTexels(row, texels, px, end);
+            if (end > last) break;
             shadeTexel(row[end], texels[end], f);
             px = end;
         }
@@ -278,6 +311,25 @@ void drawAligned(Canvas canvas, const Texels& t, const Placement& p, Span column
 }
 
 }  // namespace
+
+Extents measureExtents(const uint32_t* pixels, int width, int height)
+{
+    Extents e;
+    e.opaque = true;
+    e.first.assign(height, width);
+    e.last.assign(height, -1);
+    for (int v = 0; v < height; ++v) {
+        const uint32_t* row = pixels + static_cast<size_t>(v) * width;
+        for (int u = 0; u < width; ++u) {
+            const uint32_t alpha = row[u] >> 24;
+            e.opaque = e.opaque && alpha == 0xFF;
+            if (alpha == 0) continue;
+            e.first[v] = std::min(e.first[v], u);
+            e.last[v] = u;
+        }
+    }
+    return e;
+}
 
 void drawTexture(Canvas canvas, const Texels& t, const Placement& p, const Paint& paint, Filter filter)
 {

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "maths.h"
 #include "platform.h"
@@ -33,12 +34,25 @@ struct Canvas {
     int height = 0;
 };
 
+// Where a texture is not fully transparent, found once each time its texels
+// change: row v has such texels from first[v] to last[v] (none when
+// first[v] > last[v]). Draws pass over the rest, which would blend to no
+// change anyway.
+struct Extents {
+    bool opaque = false;  // every texel has alpha 255
+    std::vector<int> first, last;
+};
+
+Extents measureExtents(const uint32_t* pixels, int width, int height);
+
 // The rectangle (left, top, width, height) of a texture whose rows are
-// `stride` texels apart.
+// `stride` texels apart; the extents, when given, are those of the
+// rectangle.
 struct Texels {
     const uint32_t* pixels = nullptr;
     int stride = 0;
     int left = 0, top = 0, width = 0, height = 0;
+    const Extents* extents = nullptr;
 };
 
 enum class Filter { nearest, linear };

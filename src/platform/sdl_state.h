@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "raster.h"
 
 namespace platform::detail {
 
@@ -21,6 +22,8 @@ struct ImageData {
     std::vector<std::vector<uint32_t>> frames;
     std::vector<SDL_Texture*> textures;  // made on first draw, per frame
     std::vector<bool> stale;             // pixels changed since the upload
+    std::vector<raster::Extents> extents;  // for the software drawing, per frame
+    std::vector<bool> measured;            // extents up to date with the pixels
 };
 
 struct InputState {

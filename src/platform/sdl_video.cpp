@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "maths.h"
-#include "raster.h"
 #include "sdl_state.h"
 
 namespace platform {
@@ -337,6 +336,8 @@ Image createImage(int width, int height, int frames)
     data.frames.assign(frames, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0u));
     data.textures.assign(frames, nullptr);
     data.stale.assign(frames, true);
+    data.extents.assign(frames, {});
+    data.measured.assign(frames, false);
     s.images.push_back(std::move(data));
     const Image image{static_cast<int>(s.images.size()) - 1};
     for (int frame = 0; frame < frames; ++frame) detail::collisionImageChanged(image.id, frame);
@@ -379,6 +380,7 @@ void unlockImage(Image image, int frame)
     ImageData* data = imageData(image);
     if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
     data->stale[frame] = true;
+    data->measured[frame] = false;
     detail::collisionImageChanged(image.id, frame);
 }
 
@@ -389,7 +391,12 @@ void drawImage(Image image, double x, double y, int frame)
     if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
     const DrawState& d = s.draw;
     if (!s.canvas.empty()) {
-        const raster::Texels texels{data->frames[frame].data(), data->width, 0, 0, data->width, data->height};
+        if (!data->measured[frame]) {
+            data->extents[frame] = raster::measureExtents(data->frames[frame].data(), data->width, data->height);
+            data->measured[frame] = true;
+        }
+        const raster::Texels texels{data->frames[frame].data(), data->width, 0, 0, data->width, data->height,
+                                    &data->extents[frame]};
         const raster::Placement at{x, y, data->handleX, data->handleY, d.scaleX, d.scaleY, d.rotation};
         raster::drawTexture(canvas(), texels, at, paint(), raster::Filter::linear);
         return;
