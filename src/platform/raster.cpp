@@ -188,18 +188,13 @@ void shadeBilinear(uint32_t& dst, const Texels& t, Taps across, Taps down, const
 
 bool whole(double value) { return value == std::floor(value); }
 
-// Scratch rows reused from draw to draw.
+// The taps of each column of an unturned draw, reused from draw to draw.
 std::vector<Taps>& columnTaps()
 {
     static std::vector<Taps> taps;
     return taps;
 }
 
-std::vector<Rgba>& columnSamples()
-{
-    static std::vector<Rgba> samples;
-    return samples;
-}
 
 // The texel columns of rows v0 and v1 that are not fully transparent.
 Span visibleColumns(const Texels& t, int v0, int v1)
@@ -210,9 +205,9 @@ Span visibleColumns(const Texels& t, int v0, int v1)
 }
 
 // An unturned quad maps each column to the same u and each row to one v, so
-// the taps are found once per column and once per row. Unless it is shrunk
-// to less than half, pixels share texel columns (or nearly): each row then
-// first blends its texel columns down, once each.
+// the taps are found once per column and once per row. Along a row the taps
+// move on by whole texel columns: each column is blended down once, when the
+// row reaches it, and kept while pixels still sample it.
 void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const InverseMap& m, Span columns, Span rows,
                   const Factors& f)
 {
@@ -221,15 +216,8 @@ void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const Inve
     if (empty(span)) return;
     std::vector<Taps>& taps = columnTaps();
     taps.resize(static_cast<size_t>(span.last - span.first + 1));
-    int lowest = t.width, highest = -1;
-    for (int px = span.first; px <= span.last; ++px) {
-        const Taps& tap = taps[px - span.first] = tapsAt(rowU + m.ua * (px + 0.5 - p.x), t.width);
-        lowest = std::min({lowest, tap.i0, tap.i1});
-        highest = std::max({highest, tap.i0, tap.i1});
-    }
-    const bool shared = highest - lowest + 1 <= 2 * (span.last - span.first + 1);
-    std::vector<Rgba>& samples = columnSamples();
-    if (shared) samples.resize(static_cast<size_t>(highest - lowest + 1));
+    for (int px = span.first; px <= span.last; ++px)
+        taps[px - span.first] = tapsAt(rowU + m.ua * (px + 0.5 - p.x), t.width);
 
     for (int py = rows.first; py <= rows.last; ++py) {
         const double qy = py + 0.5 - p.y;
@@ -242,26 +230,28 @@ void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const Inve
         // way or the other. The others sample only transparent texels.
         const auto touches = [&](const Taps& tap) { return tap.i1 >= visible.first && tap.i0 <= visible.last; };
         const auto begin = taps.begin(), end = taps.begin() + (span.last - span.first + 1);
-        const auto firstTouching = m.ua > 0 ? std::partition_point(begin, end, [&](const Taps& tap) { return tap.i1 < visible.first; })
-                                             : std::partition_point(begin, end, [&](const Taps& tap) { return tap.i0 > visible.last; });
+        const auto firstTouching =
+            m.ua > 0 ? std::partition_point(begin, end, [&](const Taps& tap) { return tap.i1 < visible.first; })
+                     : std::partition_point(begin, end, [&](const Taps& tap) { return tap.i0 > visible.last; });
         const auto pastTouching = std::partition_point(firstTouching, end, touches);
-        const int first = span.first + static_cast<int>(firstTouching - begin);
-        const int last = span.first + static_cast<int>(pastTouching - begin) - 1;
-        uint32_t* row = canvas.pixels + static_cast<size_t>(py) * canvas.width;
-        if (!shared) {
-            for (int px = first; px <= last; ++px) shadeBilinear(row[px], t, taps[px - span.first], down, f);
-            continue;
-        }
+
         const uint32_t* upper = rowOf(t, down.i0);
         const uint32_t* lower = rowOf(t, down.i1);
-        const int from = std::max(lowest, visible.first - 1), to = std::min(highest, visible.last + 1);
-        for (int i = from; i <= to; ++i) samples[i - lowest] = mix(rgbaOf(upper[i]), rgbaOf(lower[i]), down.weight);
-        for (int px = first; px <= last; ++px) {
-            const Taps& across = taps[px - span.first];
-            const Rgba& left = samples[across.i0 - lowest];
-            const Rgba& right = samples[across.i1 - lowest];
-            if (left.alpha == 0.0f && right.alpha == 0.0f) continue;  // transparent both sides: no change
-            blendOver(row[px], mix(left, right, across.weight), f);
+        const auto column = [&](int i) { return mix(rgbaOf(upper[i]), rgbaOf(lower[i]), down.weight); };
+        int column0 = -1, column1 = -1;  // the texel columns sample0 and sample1 hold
+        Rgba sample0{}, sample1{};
+        uint32_t* pixel = canvas.pixels + static_cast<size_t>(py) * canvas.width + span.first + (firstTouching - begin);
+        for (auto tap = firstTouching; tap != pastTouching; ++tap, ++pixel) {
+            if (tap->i0 != column0) {
+                sample0 = tap->i0 == column1 ? sample1 : column(tap->i0);
+                column0 = tap->i0;
+            }
+            if (tap->i1 != column1) {
+                sample1 = tap->i1 == column0 ? sample0 : column(tap->i1);
+                column1 = tap->i1;
+            }
+            if (sample0.alpha == 0.0f && sample1.alpha == 0.0f) continue;  // transparent both sides: no change
+            blendOver(*pixel, mix(sample0, sample1, tap->weight), f);
         }
     }
 }
