@@ -44,12 +44,12 @@ window_picture() {
   fi
   window=$(xdotool search --name '^Quorvalindrex$' | head -n 1)
   sleep 0.3
-  import -window "$window" -depth 8 "$2"
-  "$closer" "$window"
+  [ -n "$window" ] && import -window "$window" -depth 8 "$2"
+  if [ -n "$window" ]; then "$closer" "$window"; else kill "$pid"; fi
   wait "$pid"
   status=$?
   [ "$status" -eq 0 ] || fail "$1: the window's run ended with status $status: $(cat "$work/err")"
-  [ -s "$2" ]
+  [ -s "$2" ] || { fail "$1: no picture taken from the window"; return 1; }
 }
 
 for scene in title flight; do
