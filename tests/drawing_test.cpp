@@ -193,12 +193,14 @@ TEST_F(Drawing, ColourAlphaAndBlendModes)
 // Drawn plainly, unscaled and at a whole-pixel position, an image puts its
 // own texels on the screen, as it does turned by a whole turn: smoothing
 // between texel centres that the pixel centres hit exactly changes nothing.
-// The star background is drawn this way in every frame.
+// The star background is drawn this way in every frame, fully opaque; here
+// one texel in four is transparent (in a colour of its own), and leaves the
+// screen as it was.
 TEST_F(Drawing, PlainUnscaledImagesShowTheirTexels)
 {
     std::mt19937 random(7);
     std::vector<uint32_t> texels(37 * 23);
-    for (uint32_t& t : texels) t = 0xFF000000u | (random() & 0xFFFFFFu);
+    for (uint32_t& t : texels) t = (random() % 4 == 0 ? 0u : 0xFF000000u) | (random() & 0xFFFFFFu);
     const auto texel = [&](int u, int v) { return texels[v * 37 + u]; };
     platform::setAutoMidHandle(true);  // handle at (18, 11)
     const Image picture = image(37, 23, texel);
@@ -213,7 +215,10 @@ TEST_F(Drawing, PlainUnscaledImagesShowTheirTexels)
         platform::drawImage(picture, c.x, c.y, 0);
         int wrong = 0;
         for (int v = 0; v < 23; ++v)
-            for (int u = 0; u < 37; ++u) wrong += screenPixel(c.x - 18 + u, c.y - 11 + v) != texel(u, v);
+            for (int u = 0; u < 37; ++u) {
+                const uint32_t shown = (texel(u, v) >> 24) == 0 ? black : texel(u, v);
+                wrong += screenPixel(c.x - 18 + u, c.y - 11 + v) != shown;
+            }
         EXPECT_EQ(wrong, 0);
         EXPECT_EQ(screenPixel(c.x - 19, c.y), black);
         EXPECT_EQ(screenPixel(c.x + 19, c.y), black);

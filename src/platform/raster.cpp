@@ -195,7 +195,6 @@ std::vector<Taps>& columnTaps()
     return taps;
 }
 
-
 // The texel columns of rows v0 and v1 that are not fully transparent.
 Span visibleColumns(const Texels& t, int v0, int v1)
 {
@@ -258,9 +257,9 @@ void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const Inve
 
 // memcpy rather than std::copy's memmove: the canvas and a texture never
 // overlap, and AddressSanitizer's memmove copies byte by byte.
-void copyTexels(uint32_t* row, const uint32_t* texels, int first, int end)
+void copyTexels(uint32_t* to, const uint32_t* from, int count)
 {
-    if (end > first) std::memcpy(row + first, texels + first, static_cast<size_t>(end - first) * sizeof *row);
+    if (count > 0) std::memcpy(to, from, static_cast<size_t>(count) * sizeof *to);
 }
 
 // Texel (px + dx, py + dy) lands on pixel (px, py): u = hx + (px + 0.5 - x)
@@ -276,25 +275,25 @@ void drawAligned(Canvas canvas, const Texels& t, const Placement& p, Span column
     const int shiftX = static_cast<int>(dx), shiftY = static_cast<int>(dy);
     for (int py = down.first; py <= down.last; ++py) {
         uint32_t* row = canvas.pixels + static_cast<size_t>(py) * canvas.width;
-        const uint32_t* texels = rowOf(t, py + shiftY) + shiftX;
+        const uint32_t* texels = rowOf(t, py + shiftY);  // texel px + shiftX for pixel px
         if (f.plain && t.extents != nullptr && t.extents->opaque) {  // the star background
-            copyTexels(row, texels, across.first, across.last + 1);
+            copyTexels(row + across.first, texels + across.first + shiftX, across.last - across.first + 1);
             continue;
         }
         const Span visible = visibleColumns(t, py + shiftY, py + shiftY);
         const int first = std::max(across.first, visible.first - shiftX);
         const int last = std::min(across.last, visible.last - shiftX);
         if (!f.plain) {
-            for (int px = first; px <= last; ++px) shadeTexel(row[px], texels[px], f);
+            for (int px = first; px <= last; ++px) shadeTexel(row[px], texels[px + shiftX], f);
             continue;
         }
         // Runs of opaque texels are copied as they are.
         for (int px = first; px <= last; ++px) {
             int end = px;
-            while (end <= last && (texels[end] >> 24) == 0xFF) ++end;
-            copyTexels(row, texels, px, end);
+            while (end <= last && (texels[end + shiftX] >> 24) == 0xFF) ++end;
+            copyTexels(row + px, texels + px + shiftX, end - px);
             if (end > last) break;
-            shadeTexel(row[end], texels[end], f);
+            shadeTexel(row[end], texels[end + shiftX], f);
             px = end;
         }
     }
