@@ -6,6 +6,9 @@
 set -e
 PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
 TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
+# libgl1-mesa-dri and libglx-mesa0 give a window under Xvfb an OpenGL renderer
+# (Mesa's llvmpipe), which the headless-against-window picture test compares with.
+TEST="$TEST libgl1-mesa-dri libglx-mesa0"
 # The MinGW-w64 cross compilers, Wine to run what they make, what fetches
 # and unpacks Debian's source packages of the Windows libraries, and
 # GoogleTest's sources.

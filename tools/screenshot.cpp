@@ -5,12 +5,21 @@
 //   qv_screenshot flight hud.ppm      a flight frame with its HUD
 // then e.g. `convert hud.ppm docs/hud.png`. The record file the title
 // screen writes goes to a scratch directory, never beside the tool.
+//
+//   qv_screenshot --window SCENE
+// makes the same frames in a real window, on the same virtual clock and
+// scripted input, and shows the last one. It prints "renderer: NAME" once
+// the window is open and "shown" once the picture is up, then keeps the
+// window until it is asked to close, so that the display's own screenshot
+// (`import -window`) can take what a player sees.
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "flight/ship.h"
 #include "game/game.h"
@@ -62,6 +71,33 @@ void flight(Game& game)
     frame(game);
 }
 
+void pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+// Lets the window appear and take whatever the display sends on opening
+// (exposure, focus, the pointer entering), so that none of it lands among
+// the scripted frames; then puts the pointer where headless has it.
+void settleWindow()
+{
+    for (int i = 0; i < 50; ++i) {
+        platform::pumpEvents();
+        pause(10);
+    }
+    platform::headless::mouseMove(0, 0);
+}
+
+// Keeps the picture up until the window is asked to close, a minute at most.
+bool holdUntilClosed()
+{
+    std::printf("shown\n");
+    std::fflush(stdout);
+    for (int i = 0; i < 6000; ++i) {
+        if (platform::closeRequested()) return true;
+        pause(10);
+    }
+    std::fprintf(stderr, "qv_screenshot: nobody closed the window\n");
+    return false;
+}
+
 std::string absolute(const std::string& path)
 {
     if (!path.empty() && path[0] == '/') return path;
@@ -73,18 +109,21 @@ std::string absolute(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    const std::string scene = argc == 3 ? argv[1] : "";
+    const bool inWindow = argc == 3 && std::string(argv[1]) == "--window";
+    const std::string scene = argc == 3 ? argv[inWindow ? 2 : 1] : "";
     if (scene != "world" && scene != "title" && scene != "flight") {
-        std::fprintf(stderr, "usage: %s world|title|flight picture.ppm\n", argv[0]);
+        std::fprintf(stderr, "usage: %s world|title|flight picture.ppm\n       %s --window world|title|flight\n",
+                     argv[0], argv[0]);
         return 2;
     }
-    const std::string output = absolute(argv[2]);
+    const std::string output = inWindow ? "" : absolute(argv[2]);
     char scratch[] = "/tmp/qv-screenshot-XXXXXX";
     if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) {
         std::perror("scratch directory");
         return 1;
     }
-    if (!platform::start(platform::Driver::headless)) {
+    platform::headless::putWindowOnVirtualClock(inWindow);
+    if (!platform::start(inWindow ? platform::Driver::window : platform::Driver::headless)) {
         std::fprintf(stderr, "%s\n", platform::lastError().c_str());
         return 1;
     }
@@ -95,14 +134,24 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", platform::lastError().c_str());
         return 1;
     }
+    if (inWindow) {
+        std::printf("renderer: %s\n", platform::rendererName().c_str());
+        std::fflush(stdout);
+        settleWindow();
+    }
     if (scene == "world") world(game);
     if (scene == "title") title(game);
     if (scene == "flight") flight(game);
-    if (!platform::headless::saveScreen(output)) {
+    bool done = true;
+    if (inWindow) {
+        platform::flip();
+        done = holdUntilClosed();
+    } else if (!platform::headless::saveScreen(output)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());
-        return 1;
+        done = false;
     }
+    platform::stop();
     unlink("hs.dat");
     rmdir(scratch);
-    return 0;
+    return done ? 0 : 1;
 }

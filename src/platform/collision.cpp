@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "maths.h"
+#include "raster.h"
 #include "sdl_state.h"
 
 namespace platform {
@@ -173,12 +174,14 @@ Placement place(const SolidMask& mask, const detail::ImageData& data, int x, int
     p.hx = data.handleX;
     p.hy = data.handleY;
     if (mask.left > mask.right || d.scaleX == 0 || d.scaleY == 0) return p;
+    // The software drawing maps its pixels with this very mapping.
+    const raster::InverseMap map = raster::inverseMap(p.hx, p.hy, d.scaleX, d.scaleY, d.rotation);
+    p.ua = map.ua;
+    p.ub = map.ub;
+    p.va = map.va;
+    p.vb = map.vb;
     const double c = cosDeg(d.rotation);
     const double s = sinDeg(d.rotation);
-    p.ua = c / d.scaleX;
-    p.ub = s / d.scaleX;
-    p.va = -s / d.scaleY;
-    p.vb = c / d.scaleY;
     p.uaInverse = p.ua != 0 ? 1 / p.ua : 0;
     p.vaInverse = p.va != 0 ? 1 / p.va : 0;
     // The solid box drawn forward, and every pixel whose centre it may hold.

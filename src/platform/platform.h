@@ -6,9 +6,12 @@
 // implementation sits on SDL2 (plus libvorbisfile for the music), and it
 // runs in two modes:
 //   - Driver::window:   a real 800 x 600 window with an accelerated renderer;
-//   - Driver::headless: no display at all, a software renderer drawing into
-//                       an in-memory 800 x 600 buffer that tests read back,
-//                       with a virtual clock and scripted input.
+//   - Driver::headless: no display at all, drawing into an in-memory
+//                       800 x 600 buffer that tests read back, with a
+//                       virtual clock and scripted input.
+// Headless, and in a window whose accelerated renderer cannot be made, the
+// platform draws the picture itself the way the accelerated renderer does
+// (images at their float positions, smoothed), so the picture is the same.
 // No SDL type appears here, so nothing of SDL leaks into the game.
 #pragma once
 
@@ -47,6 +50,11 @@ const std::string& lastError();
 // stderr and, where a player would not see stderr (a windowed program on
 // Windows), in a message box as well, which waits to be dismissed.
 void reportStartFailure(const std::string& program, const std::string& why);
+
+// What draws the picture: SDL's name for the window's renderer ("opengl",
+// "opengles2", ...; "software" when the platform draws it itself and the
+// renderer only shows it), "headless" headless, empty before openWindow.
+std::string rendererName();
 
 // ------------------------------------------------------------ drawing state
 
@@ -240,6 +248,11 @@ namespace headless {
 void setClock(uint32_t now);
 void advanceClock(uint32_t milliseconds);
 
+// For a test program that replays headless frames in a real window: called
+// before start(), it puts the window driver on the virtual clock too, so the
+// same frames come out. Scripted input reaches either driver.
+void putWindowOnVirtualClock(bool on);
+
 // Scripted input, delivered through the same event path as real input.
 void keyPress(int virtualKey);
 void keyRelease(int virtualKey);
@@ -248,7 +261,8 @@ void mouseClick(int x, int y);
 void requestClose();
 void loseFocus();
 
-// The back buffer as 32-bit ARGB, 800 x 600, row after row.
+// The back buffer as 32-bit ARGB, 800 x 600, row after row (in a window
+// with an accelerated renderer, read back from it before the flip).
 std::vector<uint32_t> readScreen();
 uint32_t screenPixel(int x, int y);
 // Writes the back buffer as a binary PPM image.

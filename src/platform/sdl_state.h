@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform.h"
+#include "raster.h"
 
 namespace platform::detail {
 
@@ -21,6 +22,8 @@ struct ImageData {
     std::vector<std::vector<uint32_t>> frames;
     std::vector<SDL_Texture*> textures;  // made on first draw, per frame
     std::vector<bool> stale;             // pixels changed since the upload
+    std::vector<raster::Extents> extents;  // for the software drawing, per frame
+    std::vector<bool> measured;            // extents up to date with the pixels
 };
 
 struct InputState {
@@ -38,19 +41,30 @@ struct State {
     std::string title;
     std::string error;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Surface* screen = nullptr;  // headless back buffer
+    SDL_Renderer* renderer = nullptr;  // an accelerated one draws; a software one only shows the canvas
     SDL_Texture* font = nullptr;
+    // The software path: raster.cpp draws the picture into the canvas, the
+    // back buffer headless; a window without an accelerated renderer shows
+    // it through canvasTexture at each flip.
+    std::vector<uint32_t> canvas;
+    int canvasWidth = 0;
+    int canvasHeight = 0;
+    SDL_Texture* canvasTexture = nullptr;
+    std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
     DrawState draw;
     bool autoMidHandle = false;
     std::vector<ImageData> images;
     InputState input;
     uint32_t virtualClock = 0;
+    bool windowOnVirtualClock = false;  // a test control; survives stop()
     bool failNextRename = false;
     bool failNextWrite = false;
 };
 
 State& state();
+
+// Whether the clock is the virtual one: headless, or a window a test put on it.
+bool onVirtualClock();
 
 // Hooks between the implementation files.
 void handleEvent(const SDL_Event& event);

@@ -79,21 +79,64 @@ ImageData* imageData(Image image)
     return &images[image.id];
 }
 
-bool makeFontTexture()
+constexpr int fontStride = 96 * glyphWidth;  // texels per row of the glyphs side by side
+
+bool makeFont()
 {
     auto& s = state();
-    std::vector<uint32_t> pixels(96 * glyphWidth * glyphHeight, 0x00FFFFFFu);
+    std::vector<uint32_t> pixels(fontStride * glyphHeight, 0x00FFFFFFu);
     for (int glyph = 0; glyph < 96; ++glyph)
         for (int row = 0; row < glyphHeight; ++row)
             for (int col = 0; col < glyphWidth; ++col)
                 if (fontRows[glyph][row] & (0x80 >> col))
-                    pixels[row * 96 * glyphWidth + glyph * glyphWidth + col] = 0xFFFFFFFFu;
-    s.font = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 96 * glyphWidth,
-                               glyphHeight);
+                    pixels[row * fontStride + glyph * glyphWidth + col] = 0xFFFFFFFFu;
+    if (!s.canvas.empty()) {
+        s.fontTexels = std::move(pixels);
+        return true;
+    }
+    s.font = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, fontStride, glyphHeight);
     if (s.font == nullptr) return fail(std::string("cannot make the font texture: ") + SDL_GetError());
-    SDL_UpdateTexture(s.font, nullptr, pixels.data(), 96 * glyphWidth * 4);
+    SDL_UpdateTexture(s.font, nullptr, pixels.data(), fontStride * 4);
     SDL_SetTextureScaleMode(s.font, SDL_ScaleModeNearest);
     return true;
+}
+
+// ------------------------------------------------- the software path
+
+raster::Canvas canvas()
+{
+    auto& s = state();
+    return {s.canvas.data(), s.canvasWidth, s.canvasHeight};
+}
+
+raster::Paint paint()
+{
+    const DrawState& d = state().draw;
+    return {d.blend, static_cast<uint8_t>(d.red), static_cast<uint8_t>(d.green), static_cast<uint8_t>(d.blue),
+            alphaByte(d.alpha)};
+}
+
+bool openCanvas(int width, int height)
+{
+    auto& s = state();
+    s.canvasWidth = width;
+    s.canvasHeight = height;
+    s.canvas.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    if (s.renderer == nullptr) return true;
+    // The window shows the canvas through one streaming texture, copied
+    // unscaled: nothing of the software renderer's own drawing is used.
+    s.canvasTexture =
+        SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (s.canvasTexture == nullptr) return fail(std::string("cannot make the window's texture: ") + SDL_GetError());
+    SDL_SetTextureBlendMode(s.canvasTexture, SDL_BLENDMODE_NONE);
+    return true;
+}
+
+bool isSoftware(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info{};
+    return SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) != 0 ||
+           std::strcmp(info.name, "software") == 0;
 }
 
 void applyTextureState(SDL_Texture* texture)
@@ -155,10 +198,11 @@ void stop()
     detail::releaseTextures();
     if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
-    if (s.screen != nullptr) SDL_FreeSurface(s.screen);
     s.renderer = nullptr;
     s.window = nullptr;
-    s.screen = nullptr;
+    s.canvas = {};
+    s.canvasWidth = s.canvasHeight = 0;
+    s.fontTexels = {};
     if (s.started) SDL_Quit();
     s.started = false;
 }
@@ -168,21 +212,19 @@ void setAppTitle(const std::string& title) { state().title = title; }
 bool openWindow(int width, int height)
 {
     auto& s = state();
-    if (s.driver == Driver::headless) {
-        s.screen = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (s.screen == nullptr) return fail(std::string("cannot make the screen buffer: ") + SDL_GetError());
-        s.renderer = SDL_CreateSoftwareRenderer(s.screen);
-    } else {
-        s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                    SDL_WINDOW_SHOWN);
-        if (s.window == nullptr) return fail(std::string("cannot open the window: ") + SDL_GetError());
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
-        if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    }
+    if (s.driver == Driver::headless) return openCanvas(width, height) && makeFont();
+    s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_SHOWN);
+    if (s.window == nullptr) return fail(std::string("cannot open the window: ") + SDL_GetError());
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+    if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     if (s.renderer == nullptr) return fail(std::string("cannot make a renderer: ") + SDL_GetError());
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
-    return makeFontTexture();
+    // SDL's software renderer truncates an image's position and size to
+    // whole pixels; the platform's own drawing keeps them as the GPU does.
+    if (isSoftware(s.renderer) && !openCanvas(width, height)) return false;
+    return makeFont();
 }
 
 const std::string& lastError() { return state().error; }
@@ -198,6 +240,15 @@ void reportStartFailure(const std::string& program, const std::string& why)
 #endif
 }
 
+std::string rendererName()
+{
+    auto& s = state();
+    if (s.driver == Driver::headless) return s.canvas.empty() ? "" : "headless";
+    SDL_RendererInfo info{};
+    if (s.renderer == nullptr || SDL_GetRendererInfo(s.renderer, &info) != 0) return "";
+    return info.name;
+}
+
 void detail::releaseTextures()
 {
     auto& s = state();
@@ -208,6 +259,8 @@ void detail::releaseTextures()
         }
     if (s.font != nullptr) SDL_DestroyTexture(s.font);
     s.font = nullptr;
+    if (s.canvasTexture != nullptr) SDL_DestroyTexture(s.canvasTexture);
+    s.canvasTexture = nullptr;
 }
 
 // ------------------------------------------------------------ drawing state
@@ -239,6 +292,10 @@ const DrawState& drawState() { return state().draw; }
 void fillRect(double x, double y, double width, double height)
 {
     auto& s = state();
+    if (!s.canvas.empty()) {
+        raster::fillRect(canvas(), x, y, width, height, paint());
+        return;
+    }
     if (s.renderer == nullptr) return;
     const DrawState& d = s.draw;
     SDL_SetRenderDrawBlendMode(s.renderer, sdlBlend(d.blend));
@@ -252,15 +309,25 @@ void fillRect(double x, double y, double width, double height)
 void drawText(const std::string& text, double x, double y)
 {
     auto& s = state();
-    if (s.renderer == nullptr || s.font == nullptr) return;
+    const bool software = !s.canvas.empty();
+    if (!software && (s.renderer == nullptr || s.font == nullptr)) return;
     const DrawState& d = s.draw;
-    applyTextureState(s.font);
+    if (!software) applyTextureState(s.font);
     const double c = cosDeg(d.rotation);
     const double sn = sinDeg(d.rotation);
     int cell = 0;
     for (unsigned char ch : text) {
         if (ch < 32 || ch > 127) continue;
         const double along = cell * glyphWidth * d.scaleX;
+        if (software) {
+            // Each cell turns about its own top-left corner, placed along the line.
+            const raster::Texels glyph{s.fontTexels.data(), fontStride, (ch - 32) * glyphWidth, 0, glyphWidth,
+                                       glyphHeight};
+            const raster::Placement at{x + c * along, y + sn * along, 0, 0, d.scaleX, d.scaleY, d.rotation};
+            raster::drawTexture(canvas(), glyph, at, paint(), raster::Filter::nearest);
+            ++cell;
+            continue;
+        }
         const SDL_Rect source{(ch - 32) * glyphWidth, 0, glyphWidth, glyphHeight};
         const SDL_FRect target{static_cast<float>(x + c * along), static_cast<float>(y + sn * along),
                                static_cast<float>(glyphWidth * d.scaleX), static_cast<float>(glyphHeight * d.scaleY)};
@@ -292,6 +359,8 @@ Image createImage(int width, int height, int frames)
     data.frames.assign(frames, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0u));
     data.textures.assign(frames, nullptr);
     data.stale.assign(frames, true);
+    data.extents.assign(frames, {});
+    data.measured.assign(frames, false);
     s.images.push_back(std::move(data));
     const Image image{static_cast<int>(s.images.size()) - 1};
     for (int frame = 0; frame < frames; ++frame) detail::collisionImageChanged(image.id, frame);
@@ -334,6 +403,7 @@ void unlockImage(Image image, int frame)
     ImageData* data = imageData(image);
     if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
     data->stale[frame] = true;
+    data->measured[frame] = false;
     detail::collisionImageChanged(image.id, frame);
 }
 
@@ -341,12 +411,23 @@ void drawImage(Image image, double x, double y, int frame)
 {
     auto& s = state();
     ImageData* data = imageData(image);
-    if (s.renderer == nullptr || data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size()))
+    if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
+    const DrawState& d = s.draw;
+    if (!s.canvas.empty()) {
+        if (!data->measured[frame]) {
+            data->extents[frame] = raster::measureExtents(data->frames[frame].data(), data->width, data->height);
+            data->measured[frame] = true;
+        }
+        const raster::Texels texels{data->frames[frame].data(), data->width, 0, 0, data->width, data->height,
+                                    &data->extents[frame]};
+        const raster::Placement at{x, y, data->handleX, data->handleY, d.scaleX, d.scaleY, d.rotation};
+        raster::drawTexture(canvas(), texels, at, paint(), raster::Filter::linear);
         return;
+    }
+    if (s.renderer == nullptr) return;
     SDL_Texture* texture = textureFor(*data, frame);
     if (texture == nullptr) return;
     applyTextureState(texture);
-    const DrawState& d = s.draw;
     // SDL scales the rectangle and rotates clockwise about `centre`, measured
     // from the rectangle's corner: the handle, scaled.
     const SDL_FRect target{static_cast<float>(x - data->handleX * d.scaleX),
@@ -359,7 +440,12 @@ void drawImage(Image image, double x, double y, int frame)
 void flip()
 {
     auto& s = state();
-    if (s.renderer != nullptr) SDL_RenderPresent(s.renderer);
+    if (s.renderer == nullptr) return;
+    if (s.canvasTexture != nullptr) {
+        SDL_UpdateTexture(s.canvasTexture, nullptr, s.canvas.data(), s.canvasWidth * 4);
+        SDL_RenderCopy(s.renderer, s.canvasTexture, nullptr, nullptr);
+    }
+    SDL_RenderPresent(s.renderer);
 }
 
 // ------------------------------------------------- headless read-back
@@ -367,16 +453,9 @@ void flip()
 std::vector<uint32_t> headless::readScreen()
 {
     auto& s = state();
+    if (!s.canvas.empty()) return s.canvas;
     std::vector<uint32_t> pixels;
-    if (s.screen != nullptr) {
-        SDL_LockSurface(s.screen);
-        pixels.resize(static_cast<size_t>(s.screen->w) * s.screen->h);
-        for (int y = 0; y < s.screen->h; ++y)
-            std::memcpy(&pixels[static_cast<size_t>(y) * s.screen->w],
-                        static_cast<const uint8_t*>(s.screen->pixels) + static_cast<size_t>(y) * s.screen->pitch,
-                        static_cast<size_t>(s.screen->w) * 4);
-        SDL_UnlockSurface(s.screen);
-    } else if (s.renderer != nullptr) {
+    if (s.renderer != nullptr) {
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(s.renderer, &w, &h);
         pixels.resize(static_cast<size_t>(w) * h);
@@ -388,24 +467,18 @@ std::vector<uint32_t> headless::readScreen()
 uint32_t headless::screenPixel(int x, int y)
 {
     auto& s = state();
-    if (s.screen == nullptr || x < 0 || y < 0 || x >= s.screen->w || y >= s.screen->h) return 0;
-    SDL_LockSurface(s.screen);
-    const uint32_t pixel =
-        *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s.screen->pixels) +
-                                           static_cast<size_t>(y) * s.screen->pitch + static_cast<size_t>(x) * 4);
-    SDL_UnlockSurface(s.screen);
-    return pixel;
+    if (x < 0 || y < 0 || x >= s.canvasWidth || y >= s.canvasHeight) return 0;
+    return s.canvas[static_cast<size_t>(y) * s.canvasWidth + x];
 }
 
 bool headless::saveScreen(const std::string& path)
 {
     auto& s = state();
-    if (s.screen == nullptr) return false;
-    const std::vector<uint32_t> pixels = readScreen();
+    if (s.canvas.empty()) return false;
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
-    std::fprintf(out, "P6\n%d %d\n255\n", s.screen->w, s.screen->h);
-    for (uint32_t p : pixels) {
+    std::fprintf(out, "P6\n%d %d\n255\n", s.canvasWidth, s.canvasHeight);
+    for (uint32_t p : s.canvas) {
         const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
                                       static_cast<unsigned char>(p)};
         std::fwrite(rgb, 1, 3, out);

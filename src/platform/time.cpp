@@ -7,9 +7,11 @@ namespace platform {
 
 using detail::state;
 
+bool detail::onVirtualClock() { return state().driver == Driver::headless || state().windowOnVirtualClock; }
+
 uint32_t millisecs()
 {
-    if (state().driver == Driver::headless) return state().virtualClock;
+    if (detail::onVirtualClock()) return state().virtualClock;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     // Milliseconds since the system started, kept to 32 bits: it wraps
@@ -34,7 +36,7 @@ int32_t untilDeadline(const FrameTimer& timer) { return static_cast<int32_t>(tim
 void waitUntil(const FrameTimer& timer)
 {
     auto& s = state();
-    if (s.driver == Driver::headless) {
+    if (detail::onVirtualClock()) {
         pumpEvents();
         s.virtualClock = timer.deadline;
         return;
@@ -59,5 +61,6 @@ void waitTimer(FrameTimer& timer)
 
 void headless::setClock(uint32_t now) { state().virtualClock = now; }
 void headless::advanceClock(uint32_t milliseconds) { state().virtualClock += milliseconds; }
+void headless::putWindowOnVirtualClock(bool on) { state().windowOnVirtualClock = on; }
 
 }  // namespace platform

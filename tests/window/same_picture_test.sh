@@ -1,0 +1,73 @@
+#!/bin/sh
+# The headless picture is the window's picture: the title screen and a
+# flight frame (lander turned, flames on) are made headless and in a real
+# window under Xvfb, from the same virtual clock and scripted input, and
+# compared pixel by pixel. The window's picture is taken by the display
+# itself (import -window) after the flip, so it is what a player sees.
+#   1. The window's accelerated renderer: every channel within TOLERANCE.
+#   2. A window whose renderer is SDL's software one: the platform draws the
+#      picture itself there, so it must be the headless picture exactly.
+set -u
+shot=$1
+closer=$2
+compare=$3
+tolerance=4
+work=$(mktemp -d)
+export SDL_AUDIODRIVER=dummy
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+display=":$((40 + $$ % 50))"
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+# window_picture SCENE OUT [RENDER-DRIVER]: the scene in a real window,
+# taken from the display; sets $renderer to what drew it.
+window_picture() {
+  renderer=""
+  env ${3:+SDL_RENDER_DRIVER=$3} "$shot" --window "$1" >"$work/said" 2>"$work/err" &
+  pid=$!
+  for _ in $(seq 300); do
+    grep -q '^shown$' "$work/said" && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  renderer=$(sed -n 's/^renderer: //p' "$work/said")
+  if ! grep -q '^shown$' "$work/said"; then
+    fail "$1: the window never showed its picture: $(cat "$work/err")"
+    kill "$pid" 2>/dev/null
+    wait "$pid"
+    return 1
+  fi
+  window=$(xdotool search --name '^Quorvalindrex$' | head -n 1)
+  sleep 0.3
+  [ -n "$window" ] && import -window "$window" -depth 8 "$2"
+  if [ -n "$window" ]; then "$closer" "$window"; else kill "$pid"; fi
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 0 ] || fail "$1: the window's run ended with status $status: $(cat "$work/err")"
+  [ -s "$2" ] || { fail "$1: no picture taken from the window"; return 1; }
+}
+
+for scene in title flight; do
+  "$shot" "$scene" "$work/$scene-headless.ppm" 2>/dev/null || { fail "$scene: no headless picture"; continue; }
+  window_picture "$scene" "$work/$scene-window.ppm" || continue
+  case "$renderer" in
+    opengl | opengles2) ;;
+    *) fail "$scene: the window drew with the '$renderer' renderer, not an accelerated one: comparing proves nothing" ;;
+  esac
+  echo "$scene, headless against the window's $renderer renderer:"
+  "$compare" "$tolerance" "$work/$scene-headless.ppm" "$work/$scene-window.ppm" || fail "$scene differs beyond the tolerance"
+done
+
+if window_picture flight "$work/flight-software.ppm" software; then
+  [ "$renderer" = software ] || fail "asked for SDL's software renderer, the window drew with '$renderer'"
+  echo "flight, headless against a window without an accelerated renderer:"
+  "$compare" 0 "$work/flight-headless.ppm" "$work/flight-software.ppm" || fail "the software window is not the headless picture"
+fi
+
+if [ "$failures" -eq 0 ]; then echo "same picture test passed"; exit 0; fi
+exit 1
