@@ -9,6 +9,7 @@
 
 #include "maths.h"
 #include "platform.h"
+#include "support.h"
 
 namespace {
 
@@ -27,19 +28,9 @@ protected:
     }
     void TearDown() override { platform::stop(); }
 
-    // An image whose pixel (u, v) is colour(u, v).
-    static Image image(int w, int h, const std::function<uint32_t(int, int)>& colour)
-    {
-        const Image img = platform::createImage(w, h, 1);
-        const platform::Pixmap p = platform::lockImage(img, 0);
-        for (int v = 0; v < h; ++v)
-            for (int u = 0; u < w; ++u) platform::writePixel(p, u, v, colour(u, v));
-        platform::unlockImage(img, 0);
-        return img;
-    }
     static Image solidImage(int w, int h, uint32_t argb)
     {
-        return image(w, h, [=](int, int) { return argb; });
+        return makeImage(w, h, [=](int, int) { return argb; });
     }
 
     static void place(double scale, double rotation)
@@ -95,7 +86,7 @@ TEST_F(Collision, APixelIsSolidFromAlpha128)
     for (const Case& c : cases) {
         platform::resetCollisions();
         // A solid bar with the pixel under test at its middle.
-        const Image bar = image(3, 1, [&](int u, int) { return u == 1 ? c.argb : 0xFFFFFFFFu; });
+        const Image bar = makeImage(3, 1, [&](int u, int) { return u == 1 ? c.argb : 0xFFFFFFFFu; });
         place(1, 0);
         collideImage(bar, 50, 50, 0, 0, 1);
         EXPECT_TRUE(solidAt(50, 50));
@@ -207,7 +198,7 @@ TEST_F(Collision, CollidesWhereTheRendererDraws)
     // An opaque 80 x 40 frame with a notch, so that a wrong turn or mirror
     // shows; drawn white on black and registered with the same state.
     platform::setAutoMidHandle(true);
-    const Image shape = image(80, 40, [](int u, int v) {
+    const Image shape = makeImage(80, 40, [](int u, int v) {
         const bool notch = u >= 60 && v < 15;
         return notch ? 0u : 0xFFFFFFFFu;
     });
@@ -277,7 +268,7 @@ TEST_F(Collision, SkippingPixelsNeverChangesTheAnswer)
     auto speckled = [&](int w, int h) {
         std::vector<uint32_t> alpha(static_cast<size_t>(w) * h);
         for (uint32_t& a : alpha) a = random() % 100 < 25 ? 0xFFu : random() % 128;
-        const Image img = image(w, h, [&](int u, int v) { return alpha[v * w + u] << 24; });
+        const Image img = makeImage(w, h, [&](int u, int v) { return alpha[v * w + u] << 24; });
         return img;
     };
     const Image a = speckled(12, 9);

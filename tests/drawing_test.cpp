@@ -20,6 +20,19 @@ using platform::Image;
 constexpr uint32_t black = 0xFF000000u;
 constexpr uint32_t white = 0xFFFFFFFFu;
 
+// The first and last column (or row) of `line` that is not black, in
+// [from, to]; {-1, -1} when none is.
+std::pair<int, int> litRange(int from, int to, const std::function<uint32_t(int)>& line)
+{
+    std::pair<int, int> range{-1, -1};
+    for (int i = from; i <= to; ++i)
+        if (line(i) != black) {
+            if (range.first < 0) range.first = i;
+            range.second = i;
+        }
+    return range;
+}
+
 class Drawing : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,15 +44,6 @@ protected:
     }
     void TearDown() override { platform::stop(); }
 
-    static Image image(int w, int h, const std::function<uint32_t(int, int)>& colour)
-    {
-        const Image img = platform::createImage(w, h, 1);
-        const platform::Pixmap p = platform::lockImage(img, 0);
-        for (int v = 0; v < h; ++v)
-            for (int u = 0; u < w; ++u) platform::writePixel(p, u, v, colour(u, v));
-        platform::unlockImage(img, 0);
-        return img;
-    }
 
     // The whole screen in one opaque colour, and the draw state back to
     // plain: alpha blending, white, opaque, unscaled, unturned.
@@ -59,21 +63,23 @@ protected:
         platform::setRotation(0);
     }
 
-    // The first and last column (or row) of `line` that is not black, in
-    // [from, to]; {-1, -1} when none is.
-    static std::pair<int, int> litRange(int from, int to, const std::function<uint32_t(int)>& line)
-    {
-        std::pair<int, int> range{-1, -1};
-        for (int i = from; i <= to; ++i)
-            if (line(i) != black) {
-                if (range.first < 0) range.first = i;
-                range.second = i;
-            }
-        return range;
-    }
 };
 
 using platform::headless::screenPixel;
+
+// The white rectangle of columns firstColumn..lastColumn and rows
+// firstRow..lastRow is what is lit along its middle row and column, and
+// its corners are white to the edge.
+void expectLitRectangle(int firstColumn, int lastColumn, int firstRow, int lastRow)
+{
+    const int midRow = (firstRow + lastRow) / 2, midColumn = (firstColumn + lastColumn) / 2;
+    EXPECT_EQ(litRange(0, 799, [&](int x) { return screenPixel(x, midRow); }),
+              std::make_pair(firstColumn, lastColumn));
+    EXPECT_EQ(litRange(0, 599, [&](int y) { return screenPixel(midColumn, y); }),
+              std::make_pair(firstRow, lastRow));
+    EXPECT_EQ(screenPixel(firstColumn, firstRow), white);
+    EXPECT_EQ(screenPixel(lastColumn, lastRow), white);
+}
 
 }  // namespace
 
@@ -82,7 +88,7 @@ using platform::headless::screenPixel;
 // of the position or size would light other columns in every case here.
 TEST_F(Drawing, ImagesLandAtTheirFloatPositionAndSize)
 {
-    const Image square = image(20, 20, [](int, int) { return white; });
+    const Image square = makeImage(20, 20, [](int, int) { return white; });
     struct Case {
         double x, y, scale;
         int firstColumn, lastColumn, firstRow, lastRow;
@@ -99,15 +105,9 @@ TEST_F(Drawing, ImagesLandAtTheirFloatPositionAndSize)
         paintOver(black);
         platform::setScale(c.scale, c.scale);
         platform::drawImage(square, c.x, c.y, 0);
-        const int midRow = (c.firstRow + c.lastRow) / 2, midColumn = (c.firstColumn + c.lastColumn) / 2;
-        EXPECT_EQ(litRange(0, 799, [&](int x) { return screenPixel(x, midRow); }),
-                  std::make_pair(c.firstColumn, c.lastColumn));
-        EXPECT_EQ(litRange(0, 599, [&](int y) { return screenPixel(midColumn, y); }),
-                  std::make_pair(c.firstRow, c.lastRow));
         // An opaque image stays opaque to its very edge: the samples there
         // are clamped to the edge texels, not mixed with what lies outside.
-        EXPECT_EQ(screenPixel(c.firstColumn, c.firstRow), white);
-        EXPECT_EQ(screenPixel(c.lastColumn, c.lastRow), white);
+        expectLitRectangle(c.firstColumn, c.lastColumn, c.firstRow, c.lastRow);
     }
 }
 
@@ -116,7 +116,7 @@ TEST_F(Drawing, ImagesLandAtTheirFloatPositionAndSize)
 // texel centres at 0.5 and 1.5, clamped at the ends.
 TEST_F(Drawing, StretchedImagesBlendBetweenTexelCentres)
 {
-    const Image ramp = image(2, 1, [](int u, int) { return u == 0 ? black : white; });
+    const Image ramp = makeImage(2, 1, [](int u, int) { return u == 0 ? black : white; });
     platform::setScale(4, 4);
     platform::drawImage(ramp, 10, 10, 0);
     const int expected[8] = {0, 0, 32, 96, 159, 223, 255, 255};  // 255 * {.125, .375, .625, .875}
@@ -139,7 +139,7 @@ TEST_F(Drawing, StretchedImagesBlendBetweenTexelCentres)
 TEST_F(Drawing, SmoothingMixesStraightColours)
 {
     paintOver(white);
-    const Image edge = image(2, 1, [](int u, int) { return u == 0 ? 0xFFFF0000u : 0x000000FFu; });
+    const Image edge = makeImage(2, 1, [](int u, int) { return u == 0 ? 0xFFFF0000u : 0x000000FFu; });
     platform::drawImage(edge, 100.5, 100, 0);  // pixel 101's centre lies on the texels' boundary
     const uint32_t middle = screenPixel(101, 100);
     EXPECT_EQ(redOf(middle), 191);
@@ -154,7 +154,7 @@ TEST_F(Drawing, SmoothingMixesStraightColours)
 TEST_F(Drawing, ColourAlphaAndBlendModes)
 {
     const uint32_t background = 0xFF0A1464u;  // (10, 20, 100)
-    const Image texel = image(1, 1, [](int, int) { return 0xC0C86432u; });  // (200, 100, 50), alpha 192
+    const Image texel = makeImage(1, 1, [](int, int) { return 0xC0C86432u; });  // (200, 100, 50), alpha 192
     struct Case {
         const char* what;
         platform::Blend blend;
@@ -203,7 +203,7 @@ TEST_F(Drawing, PlainUnscaledImagesShowTheirTexels)
     for (uint32_t& t : texels) t = (random() % 4 == 0 ? 0u : 0xFF000000u) | (random() & 0xFFFFFFu);
     const auto texel = [&](int u, int v) { return texels[v * 37 + u]; };
     platform::setAutoMidHandle(true);  // handle at (18, 11)
-    const Image picture = image(37, 23, texel);
+    const Image picture = makeImage(37, 23, texel);
     struct Case {
         double rotation;
         int x, y;
@@ -232,9 +232,9 @@ TEST_F(Drawing, PlainUnscaledImagesShowTheirTexels)
 // white over black and compared with its registration, pixel by pixel.
 TEST_F(Drawing, CoversExactlyThePixelsItCollidesOn)
 {
-    const Image probe = image(1, 1, [](int, int) { return white; });
+    const Image probe = makeImage(1, 1, [](int, int) { return white; });
     platform::setAutoMidHandle(true);
-    const Image block = image(50, 30, [](int, int) { return white; });
+    const Image block = makeImage(50, 30, [](int, int) { return white; });
     struct Case {
         double scale, rotation;
     } cases[] = {{1, 0}, {0.37, 0}, {1.6, 23}, {0.8, -135}, {2, 90}, {1, 45}, {0.125, 291}};
@@ -275,12 +275,6 @@ TEST_F(Drawing, RectanglesFillThePixelCentresTheyHold)
         SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
         paintOver(black);
         platform::fillRect(c.x, c.y, c.width, c.height);
-        const int midRow = (c.firstRow + c.lastRow) / 2, midColumn = (c.firstColumn + c.lastColumn) / 2;
-        EXPECT_EQ(litRange(0, 799, [&](int x) { return screenPixel(x, midRow); }),
-                  std::make_pair(c.firstColumn, c.lastColumn));
-        EXPECT_EQ(litRange(0, 599, [&](int y) { return screenPixel(midColumn, y); }),
-                  std::make_pair(c.firstRow, c.lastRow));
-        EXPECT_EQ(screenPixel(c.firstColumn, c.firstRow), white);
-        EXPECT_EQ(screenPixel(c.lastColumn, c.lastRow), white);
+        expectLitRectangle(c.firstColumn, c.lastColumn, c.firstRow, c.lastRow);
     }
 }

@@ -39,3 +39,13 @@ bool runUntilState(Game& game, int state, int maxFrames, int elapsed)
         if (runFrame(game, elapsed) == FrameOutcome::endProgram) return false;
     return game.gameState == state;
 }
+
+platform::Image makeImage(int w, int h, const std::function<uint32_t(int, int)>& colour)
+{
+    const platform::Image image = platform::createImage(w, h, 1);
+    const platform::Pixmap pixmap = platform::lockImage(image, 0);
+    for (int v = 0; v < h; ++v)
+        for (int u = 0; u < w; ++u) platform::writePixel(pixmap, u, v, colour(u, v));
+    platform::unlockImage(image, 0);
+    return image;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/game.h"
@@ -15,6 +16,10 @@ std::string enterScratchDirectory();
 // Starts the headless platform, runs the game's start-up and opens the
 // 800 x 600 off-screen buffer. The virtual clock starts at `clock`.
 void startHeadlessGame(Game& game, uint32_t clock = 1000);
+
+// An image of w x h pixels, one frame, whose pixel (u, v) is colour(u, v);
+// its handle follows the automatic centring in force.
+platform::Image makeImage(int w, int h, const std::function<uint32_t(int, int)>& colour);
 
 // Advances the virtual clock by `elapsed` ms and runs one frame.
 FrameOutcome runFrame(Game& game, int elapsed = 16);

@@ -55,11 +55,7 @@ struct Placement {
 
 std::vector<Placement> registered;
 
-// A run of window pixels [first, last] of one row; empty when first > last.
-struct Run {
-    int first;
-    int last;
-};
+using raster::Span;
 
 // Where one row of a placement starts: u and v at qx = 0.
 struct RowStart {
@@ -83,61 +79,20 @@ bool solidAt(const Placement& p, RowStart row, int px)
     return p.mask->solid(static_cast<int>(u), static_cast<int>(v));
 }
 
-// The first px of [first, last] where `pred` holds, or last + 1; `pred` is
-// false up to some px and true from there on. `guess` is where the real
-// solution lies; rounding moves the answer by a step at most.
-template <typename Pred>
-int firstTrue(int first, int last, double guess, Pred pred)
-{
-    int px;
-    if (!(guess > first))  // also for NaN
-        px = first;
-    else if (guess > last + 1.0)
-        px = last + 1;
-    else
-        px = static_cast<int>(std::ceil(guess));
-    while (px > first && pred(px - 1)) --px;
-    while (px <= last && !pred(px)) ++px;
-    return px;
-}
-
-// Narrows `run` to the pixels where lo <= base + step * (px + 0.5 - x) < hi;
-// inverse is 1 / step, used only for the first guesses.
-Run clip(Run run, double base, double step, double inverse, int x, double lo, double hi)
-{
-    if (run.first > run.last) return run;
-    auto at = [&](int px) { return base + step * (px + 0.5 - x); };
-    if (step == 0) {
-        const double value = at(run.first);
-        if (!(value >= lo && value < hi)) run.last = run.first - 1;
-        return run;
-    }
-    const double towardsLo = (lo - base) * inverse + x - 0.5;
-    const double towardsHi = (hi - base) * inverse + x - 0.5;
-    if (step > 0) {
-        const int first = firstTrue(run.first, run.last, towardsLo, [&](int px) { return at(px) >= lo; });
-        const int end = firstTrue(run.first, run.last, towardsHi, [&](int px) { return at(px) >= hi; });
-        return {first, end - 1};
-    }
-    const int first = firstTrue(run.first, run.last, towardsHi, [&](int px) { return at(px) < hi; });
-    const int end = firstTrue(run.first, run.last, towardsLo, [&](int px) { return at(px) < lo; });
-    return {first, end - 1};
-}
-
 // The pixels of `run` in row py that can be solid in `p`: inside the solid
 // box, or, when the row runs along one image row (no rotation), inside the
 // solid columns of that row.
-Run solidRun(const Placement& p, RowStart row, Run run)
+Span solidRun(const Placement& p, RowStart row, Span run)
 {
     const SolidMask& m = *p.mask;
     if (p.va == 0) {
         if (!(row.v >= 0 && row.v < m.height)) return {run.first, run.first - 1};
         const int iv = static_cast<int>(row.v);
         if (m.rowFirst[iv] > m.rowLast[iv]) return {run.first, run.first - 1};
-        return clip(run, row.u, p.ua, p.uaInverse, p.x, m.rowFirst[iv], m.rowLast[iv] + 1.0);
+        return raster::clip(run, row.u, p.ua, p.uaInverse, p.x, m.rowFirst[iv], m.rowLast[iv] + 1.0);
     }
-    run = clip(run, row.v, p.va, p.vaInverse, p.x, m.top, m.bottom + 1.0);
-    return clip(run, row.u, p.ua, p.uaInverse, p.x, m.left, m.right + 1.0);
+    run = raster::clip(run, row.v, p.va, p.vaInverse, p.x, m.top, m.bottom + 1.0);
+    return raster::clip(run, row.u, p.ua, p.uaInverse, p.x, m.left, m.right + 1.0);
 }
 
 bool boxesMeet(const Placement& a, const Placement& b)
@@ -149,11 +104,11 @@ bool overlap(const Placement& a, const Placement& b)
 {
     if (!boxesMeet(a, b)) return false;
     const int y0 = std::max(a.y0, b.y0), y1 = std::min(a.y1, b.y1);
-    const Run box{std::max(a.x0, b.x0), std::min(a.x1, b.x1)};
+    const Span box{std::max(a.x0, b.x0), std::min(a.x1, b.x1)};
     for (int py = y0; py <= y1; ++py) {
         const RowStart rowA = rowStart(a, py);
         const RowStart rowB = rowStart(b, py);
-        const Run run = solidRun(a, rowA, solidRun(b, rowB, box));
+        const Span run = solidRun(a, rowA, solidRun(b, rowB, box));
         for (int px = run.first; px <= run.last; ++px)
             if (solidAt(a, rowA, px) && solidAt(b, rowB, px)) return true;
     }

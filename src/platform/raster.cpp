@@ -12,56 +12,6 @@ namespace platform::raster {
 
 namespace {
 
-// A run of pixels [first, last] of one row; empty when first > last.
-struct Span {
-    int first;
-    int last;
-};
-
-bool empty(Span span) { return span.first > span.last; }
-
-// The first px of [first, last] where `pred` holds, or last + 1; `pred` is
-// false up to some px and true from there on. `guess` is where the real
-// solution lies, so the walks below take a step or two at most.
-template <typename Pred>
-int firstTrue(int first, int last, double guess, Pred pred)
-{
-    int px;
-    if (!(guess > first))  // also for NaN
-        px = first;
-    else if (guess > last + 1.0)
-        px = last + 1;
-    else
-        px = static_cast<int>(std::ceil(guess));
-    while (px > first && pred(px - 1)) --px;
-    while (px <= last && !pred(px)) ++px;
-    return px;
-}
-
-// Narrows `span` to the pixels where lo <= base + step * (px + 0.5 - x) < hi.
-// Each operation of that expression rounds monotonically, so the condition
-// holds on one run of pixels.
-Span clip(Span span, double base, double step, double x, double lo, double hi)
-{
-    if (empty(span)) return span;
-    const auto at = [&](int px) { return base + step * (px + 0.5 - x); };
-    if (step == 0) {
-        const double value = at(span.first);
-        if (!(value >= lo && value < hi)) span.last = span.first - 1;
-        return span;
-    }
-    const double towardsLo = (lo - base) / step + x - 0.5;
-    const double towardsHi = (hi - base) / step + x - 0.5;
-    if (step > 0) {
-        const int first = firstTrue(span.first, span.last, towardsLo, [&](int px) { return at(px) >= lo; });
-        const int end = firstTrue(span.first, span.last, towardsHi, [&](int px) { return at(px) >= hi; });
-        return {first, end - 1};
-    }
-    const int first = firstTrue(span.first, span.last, towardsHi, [&](int px) { return at(px) < hi; });
-    const int end = firstTrue(span.first, span.last, towardsLo, [&](int px) { return at(px) < lo; });
-    return {first, end - 1};
-}
-
 // A pixel range clamped to [0, limit - 1], from real bounds that may be huge.
 Span clampedRange(double low, double high, int limit)
 {
@@ -211,7 +161,7 @@ void drawUnturned(Canvas canvas, const Texels& t, const Placement& p, const Inve
                   const Factors& f)
 {
     const double rowU = m.hx;  // m.ub * qy is 0
-    const Span span = clip(columns, rowU, m.ua, p.x, 0.0, t.width);
+    const Span span = clip(columns, rowU, m.ua, 1.0 / m.ua, p.x, 0.0, t.width);
     if (empty(span)) return;
     std::vector<Taps>& taps = columnTaps();
     taps.resize(static_cast<size_t>(span.last - span.first + 1));
@@ -362,8 +312,8 @@ void drawTexture(Canvas canvas, const Texels& t, const Placement& p, const Paint
         const double qy = py + 0.5 - p.y;
         const double rowU = m.hx + m.ub * qy;
         const double rowV = m.hy + m.vb * qy;
-        Span span = clip(columns, rowV, m.va, p.x, 0.0, height);
-        span = clip(span, rowU, m.ua, p.x, 0.0, width);
+        Span span = clip(columns, rowV, m.va, 1.0 / m.va, p.x, 0.0, height);
+        span = clip(span, rowU, m.ua, 1.0 / m.ua, p.x, 0.0, width);
         uint32_t* row = canvas.pixels + static_cast<size_t>(py) * canvas.width;
         for (int px = span.first; px <= span.last; ++px) {
             const double qx = px + 0.5 - p.x;
@@ -387,7 +337,7 @@ void fillRect(Canvas canvas, double x, double y, double width, double height, co
     const double right = x + width, bottom = y + height;
     const auto centres = [](double lo, double hi, int limit) {
         const Span all = clampedRange(std::floor(lo - 0.5) - 1, std::ceil(hi - 0.5) + 1, limit);
-        return clip(all, 0.0, 1.0, 0.0, lo, hi);  // lo <= px + 0.5 < hi
+        return clip(all, 0.0, 1.0, 1.0, 0.0, lo, hi);  // lo <= px + 0.5 < hi
     };
     const Span columns = centres(x, right, canvas.width);
     const Span rows = centres(y, bottom, canvas.height);

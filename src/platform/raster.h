@@ -20,6 +20,7 @@
 // so what is drawn at an integer position is what collides there.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -73,6 +74,59 @@ struct InverseMap {
     double hx = 0, hy = 0;
     double ua = 0, ub = 0, va = 0, vb = 0;
 };
+
+// A run of pixels [first, last] of one row; empty when first > last.
+struct Span {
+    int first;
+    int last;
+};
+
+inline bool empty(Span span) { return span.first > span.last; }
+
+// The first px of [first, last] where `pred` holds, or last + 1; `pred` is
+// false up to some px and true from there on. `guess` is where the real
+// solution lies, so the walks take a step or two at most.
+template <typename Pred>
+int firstTrue(int first, int last, double guess, Pred pred)
+{
+    int px;
+    if (!(guess > first))  // also for NaN
+        px = first;
+    else if (guess > last + 1.0)
+        px = last + 1;
+    else
+        px = static_cast<int>(std::ceil(guess));
+    while (px > first && pred(px - 1)) --px;
+    while (px <= last && !pred(px)) ++px;
+    return px;
+}
+
+// Narrows `span` to the pixels where lo <= base + step * (px + 0.5 - x) < hi.
+// Each operation of that expression rounds monotonically, so the condition
+// holds on one run of pixels, found exactly by the walks; `inverse` is
+// 1 / step, used only for the first guesses. The drawing and the collision
+// layers cut their rows with this one function, so they agree on every
+// pixel.
+inline Span clip(Span span, double base, double step, double inverse, double x, double lo, double hi)
+{
+    if (empty(span)) return span;
+    const auto at = [&](int px) { return base + step * (px + 0.5 - x); };
+    if (step == 0) {
+        const double value = at(span.first);
+        if (!(value >= lo && value < hi)) span.last = span.first - 1;
+        return span;
+    }
+    const double towardsLo = (lo - base) * inverse + x - 0.5;
+    const double towardsHi = (hi - base) * inverse + x - 0.5;
+    if (step > 0) {
+        const int first = firstTrue(span.first, span.last, towardsLo, [&](int px) { return at(px) >= lo; });
+        const int end = firstTrue(span.first, span.last, towardsHi, [&](int px) { return at(px) >= hi; });
+        return {first, end - 1};
+    }
+    const int first = firstTrue(span.first, span.last, towardsHi, [&](int px) { return at(px) < hi; });
+    const int end = firstTrue(span.first, span.last, towardsLo, [&](int px) { return at(px) < lo; });
+    return {first, end - 1};
+}
 
 inline InverseMap inverseMap(double hx, double hy, double scaleX, double scaleY, double rotation)
 {

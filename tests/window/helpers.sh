@@ -30,6 +30,25 @@ pixel() {
 # Is the blue channel of "r,g,b" $1 above $2?
 blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
 
+# On the title screen of window $1, whose game is process $2: the HUD's time
+# panel is empty sky there, a click on START zooms into flight where the
+# panel shows, and Escape leaves flight for the title without ending the
+# game.
+check_start_and_escape() {
+  before=$(pixel "$1" 390 585)
+  blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
+  xdotool mousemove --window "$1" 240 516 click 1
+  sleep 3
+  during=$(pixel "$1" 390 585)
+  blue_above "$during" 100 || fail "no HUD after START: $during"
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key Escape
+  sleep 3
+  kill -0 "$2" 2>/dev/null || fail "Escape in flight ended the game"
+  after=$(pixel "$1" 390 585)
+  blue_above "$after" 140 && fail "Escape did not return to the title: $after"
+}
+
 # Waits up to $2 seconds for process $1 (a child of this shell) to end and
 # sets `status` to its exit status; one still running then is killed and
 # reported as "hung".

@@ -17,12 +17,9 @@ export SDL_AUDIODRIVER=dummy
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-display=":$((40 + $$ % 50))"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+. "$(dirname "$0")/helpers.sh"
+trap 'stop_xvfb; rm -rf "$work"' EXIT
+start_xvfb || exit 1
 
 # window_picture SCENE OUT [RENDER-DRIVER]: the scene in a real window,
 # taken from the display; sets $renderer to what drew it.

@@ -37,22 +37,7 @@ if [ -n "$window" ]; then
   sleep 1
   [ -f "$work/hs.dat" ] || fail "the first frame did not write the records beside the program"
 
-  # The HUD's time panel is empty sky on the title screen...
-  before=$(pixel "$window" 390 585)
-  blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
-  # ...and a translucent blue panel once START has zoomed into flight.
-  xdotool mousemove --window "$window" 240 516 click 1
-  sleep 3
-  during=$(pixel "$window" 390 585)
-  blue_above "$during" 100 || fail "no HUD after START: $during"
-
-  # Escape leaves flight (the game goes on), back on the title screen.
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key Escape
-  sleep 3
-  kill -0 "$pid" 2>/dev/null || fail "Escape in flight ended the game"
-  after=$(pixel "$window" 390 585)
-  blue_above "$after" 140 && fail "Escape did not return to the title: $after"
+  check_start_and_escape "$window" "$pid"
 
   # The close box ends the game with status 0.
   "$closer" "$window"

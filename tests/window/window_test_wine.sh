@@ -51,19 +51,7 @@ if [ -n "$window" ]; then
   [ "$size" -eq 8 ] || fail "the first title frame left hs.dat beside the program $size bytes long, not 8"
   [ -e "$work/elsewhere/hs.dat" ] && fail "the records were written in the starting folder"
 
-  before=$(pixel "$window" 390 585)
-  blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
-  xdotool mousemove --window "$window" 240 516 click 1
-  sleep 3
-  during=$(pixel "$window" 390 585)
-  blue_above "$during" 100 || fail "no HUD after START: $during"
-
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key Escape
-  sleep 3
-  kill -0 "$pid" 2>/dev/null || fail "Escape in flight ended the game"
-  after=$(pixel "$window" 390 585)
-  blue_above "$after" 140 && fail "Escape did not return to the title: $after"
+  check_start_and_escape "$window" "$pid"
 
   "$closer" "$window"
 fi
