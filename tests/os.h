@@ -12,6 +12,11 @@ void setEnvironment(const std::string& name, const std::string& value);
 // dropped to an ordinary user.
 bool asOrdinaryUser(const std::function<bool()>& scenario);
 
+// POSIX only: runs the scenario in a child process and returns its
+// verdict. The child is killed after ten seconds, so a scenario that
+// blocks fails instead of hanging the suite.
+bool inChildProcess(const std::function<bool()>& scenario);
+
 // Empty where asOrdinaryUser() runs its scenario bound by file modes;
 // otherwise why it cannot.
 std::string whyModesDoNotBind();

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,21 +14,6 @@
 using namespace records_test;
 
 namespace {
-
-// Runs a scenario in a child process and returns its verdict. The child
-// is killed after `seconds`, so a scenario that blocks fails instead of
-// hanging the suite.
-bool inChild(const std::function<bool()>& scenario, unsigned seconds = 10)
-{
-    const pid_t child = fork();
-    if (child == 0) {
-        alarm(seconds);
-        _exit(scenario() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool makeSocket(const std::string& path)
 {
@@ -70,8 +54,8 @@ TEST_F(RecordFile, AnUnwritableDirectoryWithoutAFileKeepsTheRecordsInMemory)
 
 // Something that is no regular file (a directory: see records_test.cpp),
 // under the record file's name or at the end of its links, is treated as
-// missing: nothing is read from it,
-// nothing written to it, and no call blocks on it.
+// missing: nothing is read from it, nothing written to it, and no call
+// blocks on it.
 TEST_F(RecordFile, WhatIsNoRegularFileIsLeftAlone)
 {
     struct Case {
@@ -94,7 +78,7 @@ TEST_F(RecordFile, WhatIsNoRegularFileIsLeftAlone)
         const std::set<std::string> entries = entriesOf(".");
 
         // The first title frame, guarded: a blocked read would never return.
-        EXPECT_TRUE(inChild([] {
+        EXPECT_TRUE(inChildProcess([] {
             const Game game = cycle(0, 0);
             return game.bestTime == 300000 && game.bestCost == 1000000;
         })) << "the first frame blocked or did not show the defaults";
