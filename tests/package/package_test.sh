@@ -16,8 +16,6 @@ windows_archive=${3:+$(readlink -f "$3")}
 wine_prefix=${4:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$here/window/helpers.sh"
 mounts=""
 trap 'for m in $mounts; do umount "$m"; done; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
@@ -59,9 +57,7 @@ play_once() {
     kill -9 "$pid" 2>/dev/null
     return
   fi
-  sleep 2
-  button=$(pixel "$window" 150 500)
-  blue_above "$button" 120 || fail "$what: no title screen with START: $button"
+  await_blue "$window" 150 500 above 120 20 || fail "$what: no title screen with START: $seen"
   [ -f "$game_dir/hs.dat" ] || fail "$what: no hs.dat beside the game"
   [ -f "$game_dir/hs.dat" ] && [ "$(wc -c <"$game_dir/hs.dat")" -eq 8 ] || fail "$what: hs.dat is not 8 bytes"
   [ -z "$(ls -A "$elsewhere")" ] || fail "$what: files appeared in the working directory: $(ls -A "$elsewhere")"
@@ -133,5 +129,4 @@ if [ -n "$windows_archive" ]; then
   fi
 fi
 
-if [ "$failures" -eq 0 ]; then echo "package test passed"; exit 0; fi
-exit 1
+finish "package test"

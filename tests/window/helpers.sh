@@ -1,7 +1,16 @@
 # Shared by the scripts that test the game in a real window: a private Xvfb,
 # Wine with its desktop on it, the window's pixels, waiting for a process.
-# Sourced, not run; the caller sets `work` (a scratch folder) and defines
-# fail().
+# Sourced, not run; the caller sets `work` (a scratch folder), reports each
+# failed check with fail() and ends with finish().
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# Ends the script: status 0 and "$1 passed" when no check failed.
+finish() {
+  if [ "$failures" -eq 0 ]; then echo "$1 passed"; exit 0; fi
+  exit 1
+}
 
 # Starts Xvfb on a free display and exports DISPLAY; the caller's EXIT trap
 # calls stop_xvfb.
@@ -30,11 +39,25 @@ pixel() {
 # Is the blue channel of "r,g,b" $1 above $2?
 blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
 
+# Polls pixel ($2, $3) of window $1 for up to $6 seconds until its blue
+# channel is above $5 (when $4 is "above") or at most $5 (when $4 is
+# "at-most"); leaves the last reading in `seen` and fails when it never is.
+await_blue() {
+  for _ in $(seq $(($6 * 4))); do
+    seen=$(pixel "$1" "$2" "$3")
+    if blue_above "$seen" "$5"; then [ "$4" = above ] && return 0; else [ "$4" = at-most ] && return 0; fi
+    sleep 0.25
+  done
+  return 1
+}
+
 # On the title screen of window $1, whose game is process $2: the HUD's time
 # panel is empty sky there, a click on START zooms into flight where the
 # panel shows, and Escape leaves flight for the title without ending the
-# game.
+# game. The click waits for the title screen, so a slow start cannot lose
+# it; the zooms take two seconds each.
 check_start_and_escape() {
+  await_blue "$1" 150 500 above 120 20 || fail "no title screen with START: $seen"
   before=$(pixel "$1" 390 585)
   blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
   xdotool mousemove --window "$1" 240 516 click 1

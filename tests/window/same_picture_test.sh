@@ -14,8 +14,6 @@ compare=$3
 tolerance=4
 work=$(mktemp -d)
 export SDL_AUDIODRIVER=dummy
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
@@ -66,5 +64,4 @@ if window_picture flight "$work/flight-software.ppm" software; then
   "$compare" 0 "$work/flight-headless.ppm" "$work/flight-software.ppm" || fail "the software window is not the headless picture"
 fi
 
-if [ "$failures" -eq 0 ]; then echo "same picture test passed"; exit 0; fi
-exit 1
+finish "same picture test"

@@ -13,8 +13,6 @@ cp "$game" "$work/quorvalindrex"
 [ -f "$(dirname "$game")/Tamsirel - Traveling.ogg" ] && cp "$(dirname "$game")/Tamsirel - Traveling.ogg" "$work/"
 game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
 
@@ -34,7 +32,7 @@ window=$(game_window)
 if [ -n "$window" ]; then
   geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   [ "$geometry" = "800x600" ] || fail "the window is $geometry"
-  sleep 1
+  await_blue "$window" 150 500 above 120 20 || fail "no title screen with START: $seen"
   [ -f "$work/hs.dat" ] || fail "the first frame did not write the records beside the program"
 
   check_start_and_escape "$window" "$pid"
@@ -50,9 +48,12 @@ rm -f "$work/hs.dat"
 "$game" &
 pid=$!
 window=$(game_window)
-sleep 0.5
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key Escape
+if [ -n "$window" ] && await_blue "$window" 150 500 above 120 20; then
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key Escape
+else
+  fail "no title screen to press Escape on"
+fi
 wait_exit "$pid" 10
 [ "$status" = 0 ] || fail "Escape on the title ended the game with status $status"
 
@@ -65,14 +66,11 @@ pid=$!
 window=$(game_window)
 [ -n "$window" ] || fail "no window with a FIFO as hs.dat"
 if [ -n "$window" ]; then
-  sleep 1
-  button=$(pixel "$window" 150 500)
-  blue_above "$button" 120 || fail "with a FIFO as hs.dat the title screen does not show START: $button"
+  await_blue "$window" 150 500 above 120 20 || fail "with a FIFO as hs.dat the title screen does not show START: $seen"
   "$closer" "$window"
 fi
 wait_exit "$pid" 10
 [ "$status" = 0 ] || fail "with a FIFO as hs.dat the game ended with status $status"
 [ -p "$work/hs.dat" ] || fail "the FIFO named hs.dat was replaced"
 
-if [ "$failures" -eq 0 ]; then echo "window test passed"; exit 0; fi
-exit 1
+finish "window test"

@@ -16,8 +16,6 @@ cp "$exe" "$work/game/quorvalindrex.exe"
 [ -f "$(dirname "$exe")/Tamsirel - Traveling.ogg" ] && cp "$(dirname "$exe")/Tamsirel - Traveling.ogg" "$work/game/"
 game=$work/game/quorvalindrex.exe
 export SDL_AUDIODRIVER=dummy
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_wine; stop_xvfb; rm -rf "$work"' EXIT
 
@@ -46,7 +44,7 @@ window=$(game_window 30)
 if [ -n "$window" ]; then
   geometry=$(xwininfo -id "$window" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
   [ "$geometry" = "800x600" ] || fail "the window is $geometry"
-  sleep 1
+  await_blue "$window" 150 500 above 120 20 || fail "no title screen with START: $seen"
   size=$(wc -c <"$work/game/hs.dat")
   [ "$size" -eq 8 ] || fail "the first title frame left hs.dat beside the program $size bytes long, not 8"
   [ -e "$work/elsewhere/hs.dat" ] && fail "the records were written in the starting folder"
@@ -61,11 +59,13 @@ wait_exit "$pid" 10
 # 3. Escape on the title screen ends it with status 0 as well.
 start_windows_program "$game" "$work/elsewhere"
 window=$(game_window 30)
-sleep 0.5
-xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key Escape
+if [ -n "$window" ] && await_blue "$window" 150 500 above 120 20; then
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key Escape
+else
+  fail "no title screen to press Escape on"
+fi
 wait_exit "$pid" 10
 [ "$status" = 0 ] || fail "Escape on the title ended the game with status $status"
 
-if [ "$failures" -eq 0 ]; then echo "window test passed"; exit 0; fi
-exit 1
+finish "window test"
