@@ -61,9 +61,7 @@ play_once() {
   [ -f "$game_dir/hs.dat" ] || fail "$what: no hs.dat beside the game"
   [ -f "$game_dir/hs.dat" ] && [ "$(wc -c <"$game_dir/hs.dat")" -eq 8 ] || fail "$what: hs.dat is not 8 bytes"
   [ -z "$(ls -A "$elsewhere")" ] || fail "$what: files appeared in the working directory: $(ls -A "$elsewhere")"
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key Escape
-  wait_exit "$pid" 30
+  end_with_escape "$window" "$pid"
   [ "$status" = 0 ] || fail "$what: Escape on the title ended the game with status $status"
 }
 

@@ -28,7 +28,7 @@ start_xvfb() {
 stop_xvfb() { [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null; }
 
 # The id of the window titled Quorvalindrex, waiting up to `$1` seconds.
-game_window() { timeout "${1:-20}" xdotool search --sync --name '^Quorvalindrex$' 2>/dev/null | head -n 1; }
+game_window() { timeout "${1:-20}" xdotool search --sync --onlyvisible --name '^Quorvalindrex$' 2>/dev/null | head -n 1; }
 
 # Reads pixel ($2, $3) of window $1 as "r,g,b".
 pixel() {
@@ -51,25 +51,58 @@ await_blue() {
   return 1
 }
 
+# Gives window $1 the keyboard focus; a window that cannot take it is not
+# waited for for ever.
+focus_window() {
+  xdotool windowraise "$1" 2>/dev/null
+  timeout 5 xdotool windowfocus --sync "$1" 2>/dev/null
+}
+
 # On the title screen of window $1, whose game is process $2: the HUD's time
 # panel is empty sky there, a click on START zooms into flight where the
 # panel shows, and Escape leaves flight for the title without ending the
-# game. The click waits for the title screen, so a slow start cannot lose
-# it; the zooms take two seconds each.
+# game. The click waits for the title screen. The game forgets a click when
+# its window loses the focus, as a new Wine desktop may make it do while it
+# starts, so a click that leaves the menu on the screen is made once more.
 check_start_and_escape() {
   await_blue "$1" 150 500 above 120 20 || fail "no title screen with START: $seen"
   before=$(pixel "$1" 390 585)
   blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
+  focus_window "$1"
   xdotool mousemove --window "$1" 240 516 click 1
+  if ! await_blue "$1" 150 500 at-most 120 2; then
+    echo "the click on START did not take; clicking again"
+    focus_window "$1"
+    xdotool mousemove --window "$1" 240 516 click 1
+  fi
   sleep 3
   during=$(pixel "$1" 390 585)
   blue_above "$during" 100 || fail "no HUD after START: $during"
-  xdotool windowfocus --sync "$1" 2>/dev/null
+  focus_window "$1"
   xdotool key Escape
   sleep 3
   kill -0 "$2" 2>/dev/null || fail "Escape in flight ended the game"
   after=$(pixel "$1" 390 585)
   blue_above "$after" 140 && fail "Escape did not return to the title: $after"
+}
+
+# Presses Escape on the title screen of window $1, whose game is process
+# $2, and sets `status` to how the game ended (see wait_exit). A key the
+# game forgot with a lost focus, as for check_start_and_escape's click, is
+# pressed once more.
+end_with_escape() {
+  if [ -z "$1" ] || ! await_blue "$1" 150 500 above 120 20; then
+    fail "no title screen to press Escape on"
+  else
+    focus_window "$1"
+    xdotool key Escape
+    if timeout 5 sh -c "while kill -0 $2 2>/dev/null; do sleep 0.1; done"; then :; else
+      echo "Escape did not take; pressing it again"
+      focus_window "$1"
+      xdotool key Escape
+    fi
+  fi
+  wait_exit "$2" 20
 }
 
 # Waits up to $2 seconds for process $1 (a child of this shell) to end and

@@ -48,13 +48,7 @@ rm -f "$work/hs.dat"
 "$game" &
 pid=$!
 window=$(game_window)
-if [ -n "$window" ] && await_blue "$window" 150 500 above 120 20; then
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key Escape
-else
-  fail "no title screen to press Escape on"
-fi
-wait_exit "$pid" 10
+end_with_escape "$window" "$pid"
 [ "$status" = 0 ] || fail "Escape on the title ended the game with status $status"
 
 # 4. A FIFO named hs.dat is no record file: the title screen shows with

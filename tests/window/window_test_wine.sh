@@ -28,7 +28,7 @@ pid=$!
 box=$(timeout 30 xdotool search --sync --name '^quorvalindrex$' | head -n 1)
 [ -n "$box" ] || fail "no message box when no window can be opened"
 if [ -n "$box" ]; then
-  xdotool windowfocus --sync "$box" 2>/dev/null
+  focus_window "$box"
   xdotool key Return
 fi
 wait_exit "$pid" 10
@@ -59,13 +59,7 @@ wait_exit "$pid" 10
 # 3. Escape on the title screen ends it with status 0 as well.
 start_windows_program "$game" "$work/elsewhere"
 window=$(game_window 30)
-if [ -n "$window" ] && await_blue "$window" 150 500 above 120 20; then
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key Escape
-else
-  fail "no title screen to press Escape on"
-fi
-wait_exit "$pid" 10
+end_with_escape "$window" "$pid"
 [ "$status" = 0 ] || fail "Escape on the title ended the game with status $status"
 
 finish "window test"
