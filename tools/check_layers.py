@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the include graph of src/: the folders form layers, and no source
 file reaches itself through its includes. Also that operating-system
-differences stay in the platform folder.
+differences stay in the platform folder: a test for Windows, Linux or the
+browser (Emscripten), or an Emscripten header, anywhere else is an error.
 
     tools/check_layers.py [SRC]
 
@@ -28,7 +29,10 @@ LAYERS = [
 RANK = {folder: rank for rank, folders in enumerate(LAYERS) for folder in folders}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
-OS_TEST = re.compile(r'^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|__linux__|__APPLE__|__unix__)\b', re.MULTILINE)
+OS_TEST = re.compile(
+    r'^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(_WIN32|_WIN64|__linux__|__APPLE__|__unix__|__EMSCRIPTEN__|EMSCRIPTEN)\b',
+    re.MULTILINE)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<(emscripten[/.][^>]*)>', re.MULTILINE)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".c", ".inc")
 
 
@@ -84,6 +88,9 @@ def main():
             text = f.read()
         if folder_of(path) != "platform" and OS_TEST.search(text):
             problems.append(f"{path}: tests the operating system outside src/platform")
+        if folder_of(path) != "platform":
+            for header in SYSTEM_INCLUDE.findall(text):
+                problems.append(f"{path}: includes <{header}> outside src/platform")
         for name in INCLUDE.findall(text):
             target = resolve(src, path, name)
             if target is None:
