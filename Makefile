@@ -4,13 +4,16 @@
 # as well.
 BUILD ?= build
 WINDOWS ?= $(BUILD)-windows
+WEB ?= $(BUILD)-web
+# Where `make play-web` serves the page.
+PORT ?= 8000
 JOBS ?= $(shell nproc)
 # The version the title screen shows, and the archives carry in their names.
 VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test windows test-windows bench package archives clean
+.PHONY: all game run everything test windows test-windows web test-web play-web bench package archives clean
 
 all: game
 
@@ -39,9 +42,11 @@ test: everything
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
 	@$(MAKE) test-windows
+	@$(MAKE) test-web
 	@$(MAKE) archives
 	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
-	  $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip $(WINDOWS)/wine-package
+	  $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip $(WINDOWS)/wine-package \
+	  $(DIST)/quorvalindrex-$(VERSION)-web.zip
 
 # The Windows game, cross-compiled: one self-contained quorvalindrex.exe
 # with the host build's music beside it. Its tests run under Wine.
@@ -55,16 +60,43 @@ windows: everything
 test-windows: windows
 	@tools/windows/wine-session.sh $(WINDOWS)/wine sh -c 'cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)'
 
-# The ready-to-play archives, in $(DIST): the Linux game and the Windows one.
-package: windows
+# The game in the browser: the page folder $(WEB)/page, built with Debian's
+# Emscripten and served as it is by any static web server. The music is the
+# host build's (composed there if it is not yet). Emscripten's scripts run
+# on Debian's python3 (see tools/web/emscripten.cmake).
+web: export EMSDK_PYTHON = /usr/bin/python3
+web:
+	@tools/install-deps.sh web
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target music
+	@JOBS=$(JOBS) tools/web/build-deps.sh $(WEB)/deps
+	@emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=OFF \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/web/emscripten.cmake \
+	  -DQV_DEPS_PREFIX=$(abspath $(WEB))/deps -DQV_HOST_BUILD=$(abspath $(BUILD)) >/dev/null 2>&1 || \
+	  { echo "configuring $(WEB) failed: see $(WEB)/CMakeFiles/CMakeOutput.log and CMakeError.log" >&2; exit 1; }
+	@cmake --build $(WEB) -j $(JOBS) --target quorvalindrex
+
+# The headless suites built for WebAssembly, run under node.
+test-web: export EMSDK_PYTHON = /usr/bin/python3
+test-web: web
+	@cmake --build $(WEB) -j $(JOBS)
+	@cd $(WEB) && ctest --output-on-failure -j $(JOBS)
+
+play-web: web
+	@echo "The game is at http://127.0.0.1:$(PORT)/ (Ctrl-C stops the server)"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB)/page $(PORT) >/dev/null
+
+# The ready-to-play archives, in $(DIST): the Linux game, the Windows one
+# and the page.
+package: windows web
 	@$(MAKE) archives
 
 archives:
 	@grep -q '"$(VERSION)"' src/game/states.cpp || { echo "the title screen does not show version $(VERSION)" >&2; exit 1; }
-	@tools/package.sh $(VERSION) $(DIST) $(BUILD) $(WINDOWS) $(WINDOWS)/deps/licences
+	@tools/package.sh $(VERSION) $(DIST) $(BUILD) $(WINDOWS) $(WINDOWS)/deps/licences $(WEB)/page $(WEB)/deps/licences
 
 bench: everything
 	@$(BUILD)/bench/qv_bench
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS)
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS) $(WEB)

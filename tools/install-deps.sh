@@ -1,10 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages that are missing:
 #   tools/install-deps.sh play   what building and playing the game need
-#   tools/install-deps.sh test   that, and everything the tests use, the
+#   tools/install-deps.sh web    that, and what the browser build needs
+#   tools/install-deps.sh test   all that, and everything the tests use, the
 #                                Windows build and Wine to run it among them
 set -e
 PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
+# Debian's Emscripten (with its clang, lld and binaryen), node to run its
+# compiler and the wasm suites, python3 to serve the page, and what fetches
+# and unpacks Debian's source packages of the libraries and GoogleTest's
+# sources.
+WEB="$PLAY emscripten nodejs python3 dpkg-dev xz-utils googletest"
 TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
 # libgl1-mesa-dri and libglx-mesa0 give a window under Xvfb an OpenGL renderer
 # (Mesa's llvmpipe), which the headless-against-window picture test compares with.
@@ -12,15 +18,25 @@ TEST="$TEST libgl1-mesa-dri libglx-mesa0"
 # The MinGW-w64 cross compilers, Wine to run what they make, what fetches
 # and unpacks Debian's source packages of the Windows libraries, and
 # GoogleTest's sources.
-TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fonts-wine dpkg-dev xz-utils googletest"
+TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fonts-wine"
+# The browser build, npm for the browser tests' driver, and the browser
+# they drive.
+TEST="$TEST $WEB npm chromium"
 case "${1:-play}" in
   play) PACKAGES=$PLAY ;;
+  web) PACKAGES=$WEB ;;
   test) PACKAGES=$TEST ;;
-  *) echo "usage: $0 [play|test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [play|web|test]" >&2; exit 2 ;;
 esac
+# A package is there when it is installed, or when an installed package
+# provides it (a node from another archive may bring its own npm).
+provided=$(dpkg-query -W -f='${Status}|${Provides}\n' 2>/dev/null | sed -n 's/^install ok installed|//p' |
+  tr ',' '\n' | sed 's/(.*//; s/:.*//; s/[[:space:]]//g' | sort -u)
 missing=""
-for p in $PACKAGES; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+for p in $(echo "$PACKAGES" | tr ' ' '\n' | sort -u); do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" && continue
+  echo "$provided" | grep -qx "$p" && continue
+  missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
