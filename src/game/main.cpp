@@ -15,9 +15,6 @@ int main(int, char** argv)
         platform::reportStartFailure("quorvalindrex", platform::lastError());
         platform::endProcess(1);
     }
-    for (;;) {
-        if (gameFrame(game) == FrameOutcome::endProgram) platform::endProcess(0);
-        platform::waitTimer(game.frameTimer);
-        platform::flip();
-    }
+    platform::runFrameLoop(game.frameTimer, [] { return gameFrame(game) == FrameOutcome::keepRunning; });
+    platform::endProcess(0);
 }
