@@ -45,6 +45,8 @@ void displayFrame(void* argument)
     loop.started = true;
     if (!loop.frame()) endProcess(0);
     flip();
+    // The page's count of game frames, for its benchmarks.
+    EM_ASM(Module['gameFrames'] = (Module['gameFrames'] || 0) + 1);
     detail::runWorkSlices(workSliceMilliseconds);
 }
 
