@@ -50,7 +50,9 @@ function instrument() {
   window.qvFrames = [];
   window.qvFirstFrame = null;
   const request = window.requestAnimationFrame.bind(window);
+  window.qvDisplayFrames = 0;
   window.requestAnimationFrame = (callback) => request((time) => {
+    ++window.qvDisplayFrames;
     const before = (window.Module && Module.gameFrames) || 0;
     const start = now();
     callback(time);
@@ -80,11 +82,14 @@ const percentile = (values, p) => {
 
 async function measure(page, seconds) {
   const frames = await page.evaluate(() => window.qvFrames.length);
-  const counted = await page.evaluate(() => Module.gameFrames);
+  const counted = await page.evaluate(() => [Module.gameFrames, window.qvDisplayFrames, performance.now()]);
   await page.waitForTimeout(seconds * 1000);
   const spent = await page.evaluate((from) => window.qvFrames.slice(from), frames);
-  const rate = ((await page.evaluate(() => Module.gameFrames)) - counted) / seconds;
-  return `median ${median(spent).toFixed(3)} ms, 95% ${percentile(spent, 0.95).toFixed(3)} ms per game frame, ${rate.toFixed(1)} game frames/s`;
+  const now = await page.evaluate(() => [Module.gameFrames, window.qvDisplayFrames, performance.now()]);
+  const elapsed = (now[2] - counted[2]) / 1000;
+  const games = (now[0] - counted[0]) / elapsed, displays = (now[1] - counted[1]) / elapsed;
+  return `median ${median(spent).toFixed(3)} ms, 95% ${percentile(spent, 0.95).toFixed(3)} ms per game frame; ` +
+    `${games.toFixed(1)} game frames/s on ${displays.toFixed(1)} display frames/s`;
 }
 
 for (const renderer of ['webgl', 'software']) {

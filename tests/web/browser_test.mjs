@@ -63,6 +63,19 @@ function headlessTitle(records) {
 // The native window's own tolerance against the headless picture.
 const windowTolerance = 4;
 
+// The planets in the menus' overview (centre 7200, 1800; zoom 0.05): the
+// n-th of the catalogue lies at world (1600 n, 200 row) and its disc has
+// the radius 512 size / 40. The 1024-pixel disc is drawn there at about a
+// fiftieth of its size, so a pixel on its rim shows whichever texel its
+// centre meets, and a GPU that places the corners with a coarser sub-pixel
+// precision than the desktop's (as SwiftShader, which draws WebGL here,
+// does) meets another one. Those pixels are left out
+// of the WebGL comparison, one and a half pixels either side of each rim.
+const catalogue = [[14, 4], [8, 2], [18, 9], [20, 3], [9, 7], [12, 1], [13, 8], [10, 5], [15, 0], [11, 6]];
+const overviewRims = catalogue.map(([size, row], n) => ({
+  x: 400 + (1600 * n - 7200) * 0.05, y: 275 + (200 * row - 1800) * 0.05, r: 512 * (size / 40) * 0.05 }));
+const onARim = (x, y) => overviewRims.some((p) => Math.abs(Math.hypot(x + 0.5 - p.x, y + 0.5 - p.y) - p.r) <= 1.5);
+
 // --------------------------------------------------------------- the page
 
 const chromiumFlags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -90,13 +103,18 @@ async function canvasPicture(page) {
   return decodePng(png);
 }
 
-// Waits for the title screen (the START button's blue) to be up.
+// The pixel at the game's own (x, y) in a picture of the canvas at
+// whatever size the page shows it.
+function gamePixel(picture, x, y) {
+  return pixel(picture, Math.floor((x + 0.5) * picture.width / 800), Math.floor((y + 0.5) * picture.height / 600));
+}
+
+// Waits for the title screen (the START button's blue, and no HUD) to be up.
 async function awaitTitle(page, seconds = 10) {
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
     const picture = await canvasPicture(page);
-    if (picture.width === 800 && pixel(picture, 150, 500)[2] > 120 && pixel(picture, 390, 585)[2] <= 140)
-      return picture;
+    if (gamePixel(picture, 150, 500)[2] > 120 && gamePixel(picture, 390, 585)[2] <= 140) return picture;
     await page.waitForTimeout(100);
   }
   return null;
@@ -105,7 +123,7 @@ async function awaitTitle(page, seconds = 10) {
 // The HUD's time panel is empty sky on the menu screens and a panel in flight.
 async function inFlight(page) {
   const picture = await canvasPicture(page);
-  return pixel(picture, 390, 585)[2] > 100 && pixel(picture, 150, 500)[2] <= 120;
+  return gamePixel(picture, 390, 585)[2] > 100 && gamePixel(picture, 150, 500)[2] <= 120;
 }
 
 async function awaitFlight(page, seconds = 5) {
@@ -131,7 +149,8 @@ const readStoredRecords = (page) => page.evaluate(() => new Promise((resolve, re
     const db = open.result;
     if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
     const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/records/hs.dat');
-    get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents) : null);
+    // IDBFS keeps a file's bytes as a typed array of whichever sign.
+    get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents, (b) => b & 255) : null);
     get.onerror = () => reject(get.error);
   };
 }));
@@ -159,8 +178,8 @@ async function awaitStoredRecords(page, expected, seconds = 5) {
   return stored;
 }
 
-function samePicture(seen, expected, tolerance, what) {
-  const result = compare(seen, expected, tolerance);
+function samePicture(seen, expected, tolerance, what, skip) {
+  const result = compare(seen, expected, tolerance, skip);
   console.log(`${what}: ${result.differing} pixels differ, ${result.beyond} beyond ${tolerance}, largest ${result.largest}`);
   return check(result.beyond === 0, `${what} differs from the headless picture: ${JSON.stringify(result)}`);
 }
@@ -209,7 +228,9 @@ async function webglTitle(browser, address) {
   if (check(title, 'WebGL: no title screen within 10 s')) {
     const webgl = await page.evaluate(() => document.getElementById('canvas').getContext('2d') === null);
     check(webgl, 'the page did not draw with WebGL');
-    samePicture(title, headlessTitle(null), windowTolerance, 'title, WebGL');
+    const all = compare(title, headlessTitle(null), windowTolerance);
+    console.log(`title, WebGL, everywhere: ${all.differing} pixels differ, ${all.beyond} beyond ${windowTolerance}, largest ${all.largest}`);
+    samePicture(title, headlessTitle(null), windowTolerance, 'title, WebGL, off the planets\' rims', onARim);
   }
   noPageErrors(page, 'WebGL');
   await context.close();
@@ -218,7 +239,7 @@ async function webglTitle(browser, address) {
 async function playAndQuit(browser, address) {
   const { context, page } = await openPage(browser, address);
   if (!check(await awaitTitle(page), 'play: no title screen')) return context.close();
-  const audio = () => page.evaluate(() => (typeof SDL2 === 'object' && SDL2.audioContext ? SDL2.audioContext.state : 'none'));
+  const audio = () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
   const before = await audio();
   check(before !== 'running', `the music plays before any click or key (${before})`);
 
@@ -236,7 +257,7 @@ async function playAndQuit(browser, address) {
   await page.keyboard.up('ArrowLeft');
   await page.keyboard.up('ArrowUp');
   check((await hud()) !== resting, 'holding Up and Left did not change the HUD');
-  const played = await page.evaluate(() => (typeof SDL2 === 'object' && SDL2.audioContext ? SDL2.audioContext.state : 'none'));
+  const played = await audio();
   check(played === 'running', `the music does not play after the first click (${played})`);
 
   await page.keyboard.press('Escape');

@@ -68,12 +68,13 @@ export function pixel(picture, x, y) {
 
 // How far apart two pictures are: the pixels that differ at all, those
 // beyond `tolerance` in some channel, the largest difference and the first
-// pixel beyond it.
-export function compare(a, b, tolerance) {
+// pixel beyond it. Pixels for which `skip(x, y)` holds are not compared.
+export function compare(a, b, tolerance, skip = () => false) {
   if (a.width !== b.width || a.height !== b.height)
     return { sizes: `${a.width}x${a.height} against ${b.width}x${b.height}`, beyond: Infinity };
   let differing = 0, beyond = 0, largest = 0, first = null;
   for (let i = 0; i < a.width * a.height; ++i) {
+    if (skip(i % a.width, Math.floor(i / a.width))) continue;
     let worst = 0;
     for (let k = 0; k < 3; ++k) worst = Math.max(worst, Math.abs(a.rgb[i * 3 + k] - b.rgb[i * 3 + k]));
     if (worst > 0) ++differing;
