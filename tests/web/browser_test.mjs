@@ -287,7 +287,10 @@ async function smallScrollablePage(browser, address) {
   check(box.width <= 520 && box.height <= 420 && Math.abs(box.width / box.height - 4 / 3) < 0.01,
     `small page: the canvas is ${box.width} x ${box.height}`);
   await page.evaluate(() => {
-    document.body.style.overflow = 'auto';
+    for (const element of [document.documentElement, document.body]) {
+      element.style.height = 'auto';
+      element.style.overflow = 'visible';
+    }
     document.body.style.display = 'block';
     const tall = document.createElement('div');
     tall.style.height = '4000px';
@@ -298,6 +301,8 @@ async function smallScrollablePage(browser, address) {
   check(await awaitFlight(page), 'small page: a click on START did not start the flight');
   for (const key of ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', 'Space', 'PageDown', 'Escape'])
     await page.keyboard.press(key);
+  const scrollable = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
+  check(scrollable, 'small page: the page could not scroll, so the keys were not put to the test');
   const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY]);
   check(scrolled[0] === 0 && scrolled[1] === 0, `the game's keys scrolled the page to ${scrolled}`);
   noPageErrors(page, 'small page');
