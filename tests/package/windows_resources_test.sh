@@ -36,18 +36,23 @@ for size in $sizes; do
     fail "the .exe's ${size}-pixel icon is not the Linux archive's"
 done
 
-# The version resource (type 16).
-wrestool -x -t 16 "$exe" >"$work/version.bin" 2>"$work/err" && [ -s "$work/version.bin" ] ||
+# The version resource (type 16), as it lies in the program.
+if ! wrestool -x --raw -t 16 "$exe" >"$work/version.bin" 2>"$work/err" || [ ! -s "$work/version.bin" ]; then
   fail "quorvalindrex.exe holds no version resource: $(cat "$work/err")"
-python3 "$here/package/version_info.py" "$work/version.bin" >"$work/version" 2>&1 ||
+elif ! python3 "$here/package/version_info.py" "$work/version.bin" >"$work/version" 2>&1; then
   fail "the version resource cannot be read: $(cat "$work/version")"
-major=${version%%.*}
-minor=$(echo "${version#*.}" | sed 's/^0*\([0-9]\)/\1/')
-for line in "ProductName=Quorvalindrex" "ProductVersion=$version" "FileVersion=$version" \
-  "FixedFileVersion=$major.$minor.0.0" "FixedProductVersion=$major.$minor.0.0" "OriginalFilename=quorvalindrex.exe"; do
-  grep -qxF "$line" "$work/version" || fail "the version resource lacks $line: $(cat "$work/version")"
-done
-grep -q '^FileDescription=..........' "$work/version" || fail "the version resource has no description"
-grep -q '^LegalCopyright=Copyright ' "$work/version" || fail "the version resource has no copyright line"
+else
+  major=${version%%.*}
+  minor=$(echo "${version#*.}" | sed 's/^0*\([0-9]\)/\1/')
+  lacks=""
+  for line in "ProductName=Quorvalindrex" "ProductVersion=$version" "FileVersion=$version" \
+    "FixedFileVersion=$major.$minor.0.0" "FixedProductVersion=$major.$minor.0.0" \
+    "OriginalFilename=quorvalindrex.exe"; do
+    grep -qxF "$line" "$work/version" || lacks="$lacks $line;"
+  done
+  grep -q '^FileDescription=..........' "$work/version" || lacks="$lacks a description;"
+  grep -q '^LegalCopyright=Copyright ' "$work/version" || lacks="$lacks a copyright line;"
+  [ -z "$lacks" ] || fail "the version resource lacks$lacks it holds: $(tr '\n' ';' <"$work/version")"
+fi
 
 finish "Windows resources test"
