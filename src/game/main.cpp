@@ -17,9 +17,6 @@ int main(int, char** argv)
         platform::endProcess(1);
     }
     platform::setWindowIcon(gameIcons(game.images.ship));
-    for (;;) {
-        if (gameFrame(game) == FrameOutcome::endProgram) platform::endProcess(0);
-        platform::waitTimer(game.frameTimer);
-        platform::flip();
-    }
+    platform::runFrameLoop(game.frameTimer, [] { return gameFrame(game) == FrameOutcome::keepRunning; });
+    platform::endProcess(0);
 }
