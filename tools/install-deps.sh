@@ -13,6 +13,9 @@ TEST="$TEST libgl1-mesa-dri libglx-mesa0"
 # and unpacks Debian's source packages of the Windows libraries, and
 # GoogleTest's sources.
 TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fonts-wine dpkg-dev xz-utils googletest"
+# What reads back the Windows program's icon and version (wrestool, icotool),
+# checks the Linux menu entry, and starts it as a desktop does (gio).
+TEST="$TEST icoutils desktop-file-utils libglib2.0-bin"
 case "${1:-play}" in
   play) PACKAGES=$PLAY ;;
   test) PACKAGES=$TEST ;;

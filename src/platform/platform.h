@@ -48,6 +48,18 @@ bool openWindow(int width, int height);
 
 const std::string& lastError();
 
+// A square picture for the window's icon: size x size ARGB pixels, row after
+// row, not premultiplied.
+struct Icon {
+    int size = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Gives the open window its icon, in every size given, for the title bar,
+// the taskbar and the window switcher to choose from. The headless driver
+// has no window and ignores it.
+void setWindowIcon(const std::vector<Icon>& icons);
+
 // Tells the player in one line why the game cannot run: "program: why" on
 // stderr and, where a player would not see stderr (a windowed program on
 // Windows), in a message box as well, which waits to be dismissed.
