@@ -35,7 +35,9 @@ everything:
 
 # The tests run on the optimised build; once more (but for the real-window
 # and fuzzing runs) under AddressSanitizer and UBSan; on the Windows build
-# under Wine; and on the two ready-to-play archives.
+# under Wine; on the browser build under node; and on the three
+# ready-to-play archives, with the Linux one's menu entry and the Windows
+# program's icon and version.
 test: everything
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
@@ -47,6 +49,9 @@ test: everything
 	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
 	  $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip $(WINDOWS)/wine-package \
 	  $(DIST)/quorvalindrex-$(VERSION)-web.zip
+	@tests/package/menu_entry_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
+	@tests/package/windows_resources_test.sh $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip \
+	  $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz $(VERSION)
 
 # The Windows game, cross-compiled: one self-contained quorvalindrex.exe
 # with the host build's music beside it. Its tests run under Wine.

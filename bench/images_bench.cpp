@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "image_oracle.h"
+#include "world/icon.h"
 #include "world/images.h"
 #include "world/random.h"
 
@@ -26,5 +27,17 @@ void BM_ImagesPlainFormulas(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ImagesPlainFormulas)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window's icon in every size, made on start-up right after the window
+// opens.
+void BM_WindowIcons(benchmark::State& state)
+{
+    const Images images = createImages();
+    for (auto _ : state) {
+        std::vector<platform::Icon> icons = gameIcons(images.ship);
+        benchmark::DoNotOptimize(icons.data());
+    }
+}
+BENCHMARK(BM_WindowIcons)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

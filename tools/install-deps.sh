@@ -15,10 +15,12 @@ TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb 
 # libgl1-mesa-dri and libglx-mesa0 give a window under Xvfb an OpenGL renderer
 # (Mesa's llvmpipe), which the headless-against-window picture test compares with.
 TEST="$TEST libgl1-mesa-dri libglx-mesa0"
-# The MinGW-w64 cross compilers, Wine to run what they make, what fetches
-# and unpacks Debian's source packages of the Windows libraries, and
-# GoogleTest's sources.
+# The MinGW-w64 cross compilers and Wine to run what they make (what
+# fetches Debian's source packages of their libraries comes with $WEB).
 TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fonts-wine"
+# What reads back the Windows program's icon and version (wrestool, icotool),
+# checks the Linux menu entry, and starts it as a desktop does (gio).
+TEST="$TEST icoutils desktop-file-utils libglib2.0-bin"
 # The browser build, npm for the browser tests' driver, and the browser
 # they drive.
 TEST="$TEST $WEB npm chromium"

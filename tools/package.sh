@@ -1,12 +1,15 @@
 #!/bin/sh
 # Makes the ready-to-play archives. Each holds one folder: the game, its
 # music, the player's README and the licences; the records are written
-# beside the program, so the folder is the whole install.
+# beside the program, so the folder is the whole install. The Linux folder
+# adds the icon, the menu entry and the script that puts that entry into
+# the player's menu; the Windows program carries its icon itself.
 #
 #   tools/package.sh VERSION OUT LINUX_BUILD [WINDOWS_BUILD WINDOWS_LICENCES]
 #
-# LINUX_BUILD holds quorvalindrex and the music composed for it; the Windows
-# archive takes that same music file, so both ship the same bytes.
+# LINUX_BUILD holds quorvalindrex, the music composed for it and the icon
+# drawn for it (icon/quorvalindrex-SIZE.png); the Windows archive takes that
+# same music file, so both ship the same bytes.
 # WINDOWS_LICENCES holds the licences of the libraries the .exe carries.
 set -eu
 version=$1
@@ -37,11 +40,18 @@ folder() {
   cp "$here/docs/player-readme.txt" "$stage/$name/README.txt"
   cp "$here"/third_party_licenses/* "$stage/$name/licences/"
   [ -z "$licences" ] || cp "$licences"/* "$stage/$name/licences/"
-  find "$stage/$name" -exec touch -h -d "@$stamp" {} +
 }
+
+stamp() { find "$stage/$1" -exec touch -h -d "@$stamp" {} +; }
 
 name=quorvalindrex-$version-linux-x86_64
 folder "$name" "$linux/quorvalindrex" ""
+mkdir "$stage/$name/icons"
+cp "$linux"/icon/quorvalindrex-*.png "$stage/$name/icons/"
+cp "$here/tools/linux/quorvalindrex.desktop" "$here/tools/linux/menu-entry.sh" "$stage/$name/"
+chmod 644 "$stage/$name/quorvalindrex.desktop" "$stage/$name"/icons/*
+chmod 755 "$stage/$name/menu-entry.sh"
+stamp "$name"
 (cd "$stage" && tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" -cf - "$name") |
   gzip -9n >"$out/$name.tar.gz"
 echo "$out/$name.tar.gz"
@@ -49,6 +59,7 @@ echo "$out/$name.tar.gz"
 if [ -n "$windows" ]; then
   name=quorvalindrex-$version-windows-x86_64
   folder "$name" "$windows/quorvalindrex.exe" "$windows_licences"
+  stamp "$name"
   rm -f "$out/$name.zip"
   (cd "$stage" && find "$name" -type f | LC_ALL=C sort >list && cmake -E tar cf "$out/$name.zip" --format=zip --files-from=list)
   echo "$out/$name.zip"

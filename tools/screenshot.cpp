@@ -4,7 +4,10 @@
 //   qv_screenshot title  title.ppm    the first frame: title screen and records
 //   qv_screenshot flight hud.ppm      a flight frame with its HUD
 // then e.g. `convert hud.ppm docs/hud.png`. The record file the title
-// screen writes goes to a scratch directory, never beside the tool.
+// screen writes goes to a scratch directory, never beside the tool;
+//   qv_screenshot title title.ppm RECORDS
+// starts that directory with a copy of the record file RECORDS, so the
+// title shows what it holds.
 //
 //   qv_screenshot --window SCENE
 // makes the same frames in a real window, on the same virtual clock and
@@ -18,8 +21,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "flight/ship.h"
 #include "game/game.h"
@@ -110,18 +116,31 @@ std::string absolute(const std::string& path)
 int main(int argc, char** argv)
 {
     const bool inWindow = argc == 3 && std::string(argv[1]) == "--window";
-    const std::string scene = argc == 3 ? argv[inWindow ? 2 : 1] : "";
-    if (scene != "world" && scene != "title" && scene != "flight") {
-        std::fprintf(stderr, "usage: %s world|title|flight picture.ppm\n       %s --window world|title|flight\n",
-                     argv[0], argv[0]);
+    const std::string scene = argc >= 3 ? argv[inWindow ? 2 : 1] : "";
+    const bool withRecords = !inWindow && argc == 4 && scene == "title";
+    if ((scene != "world" && scene != "title" && scene != "flight") || (argc == 4 && !withRecords) || argc > 4) {
+        std::fprintf(stderr,
+                     "usage: %s world|title|flight picture.ppm\n       %s title picture.ppm RECORDS\n"
+                     "       %s --window world|title|flight\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
     const std::string output = inWindow ? "" : absolute(argv[2]);
+    std::vector<char> records;
+    if (withRecords) {
+        std::ifstream in(argv[3], std::ios::binary);
+        if (!in) {
+            std::perror(argv[3]);
+            return 1;
+        }
+        records.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     char scratch[] = "/tmp/qv-screenshot-XXXXXX";
     if (mkdtemp(scratch) == nullptr || chdir(scratch) != 0) {
         std::perror("scratch directory");
         return 1;
     }
+    if (withRecords) std::ofstream("hs.dat", std::ios::binary).write(records.data(), std::streamsize(records.size()));
     platform::headless::putWindowOnVirtualClock(inWindow);
     if (!platform::start(inWindow ? platform::Driver::window : platform::Driver::headless)) {
         std::fprintf(stderr, "%s\n", platform::lastError().c_str());

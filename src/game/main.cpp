@@ -1,6 +1,7 @@
 // The program's entry: start-up, the frame loop and the process exit.
 #include "game/game.h"
 #include "platform.h"
+#include "world/icon.h"
 
 int main(int, char** argv)
 {
@@ -15,9 +16,7 @@ int main(int, char** argv)
         platform::reportStartFailure("quorvalindrex", platform::lastError());
         platform::endProcess(1);
     }
-    for (;;) {
-        if (gameFrame(game) == FrameOutcome::endProgram) platform::endProcess(0);
-        platform::waitTimer(game.frameTimer);
-        platform::flip();
-    }
+    platform::setWindowIcon(gameIcons(game.images.ship));
+    platform::runFrameLoop(game.frameTimer, [] { return gameFrame(game) == FrameOutcome::keepRunning; });
+    platform::endProcess(0);
 }

@@ -6,6 +6,9 @@
 #include <direct.h>
 #include <windows.h>
 #endif
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <cerrno>
 #include <climits>
@@ -50,6 +53,88 @@ void enterProgramDirectory(const char* argv0)
     const std::string directory = slash == 0 ? "/" : program.substr(0, slash);
     if (chdir(directory.c_str()) != 0) std::perror("cannot enter the program's directory");
 }
+#endif
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// In the page the program's folder is in memory and holds what the page
+// brought; the files the game keeps live in a folder of the page origin's
+// storage (IndexedDB), so that a reload, a second tab or a later visit
+// finds them. Where the browser refuses that storage, the folder still
+// keeps them for the visit, and the console says so once.
+constexpr const char* storageFolder = "/records";
+bool storageMounted = false;
+
+// Mounts the storage and starts loading it; Module.qvStorage tells how far
+// that is: "loading", then "ready", or "none" when the browser refused.
+EM_JS(void, mountStorage, (), {
+    var refused = function(why) {
+        if (!Module['qvStorageWarned'])
+            console.warn('Quorvalindrex: the browser keeps no records (' + why + '); they last for this visit only');
+        Module['qvStorageWarned'] = true;
+        Module['qvStorage'] = 'none';
+    };
+    try {
+        FS.mkdir('/records');
+        FS.mount(IDBFS, {}, '/records');
+    } catch (e) {
+        refused(e);
+        return;
+    }
+    Module['qvStorage'] = 'loading';
+    // A storage that never answers must not keep the game from starting.
+    var patience = setTimeout(function() { if (Module['qvStorage'] == 'loading') refused('no answer'); }, 5000);
+    FS.syncfs(true, function(error) {
+        clearTimeout(patience);
+        if (Module['qvStorage'] != 'loading') return;
+        if (error) refused(error);
+        else Module['qvStorage'] = 'ready';
+    });
+});
+
+EM_JS(int, storageLoading, (), { return Module['qvStorage'] == 'loading' ? 1 : 0; });
+
+// Each save stores the folder whole; a file's contents go in as one record,
+// so of two tabs the later complete write wins and none is ever half made.
+EM_JS(void, saveStorage, (), {
+    if (Module['qvStorage'] != 'ready') return;
+    FS.syncfs(false, function(error) {
+        if (!error || Module['qvStorageWarned']) return;
+        Module['qvStorageWarned'] = true;
+        console.warn('Quorvalindrex: the browser did not store the records (' + error + '); they last for this visit only');
+    });
+});
+
+std::string keptPath(const std::string& name)
+{
+    return storageMounted && !name.empty() && name.front() != '/' ? std::string(storageFolder) + "/" + name : name;
+}
+
+void kept() { if (storageMounted) saveStorage(); }
+
+}  // namespace
+
+void detail::startFiles(Driver driver)
+{
+    // This runtime starts programs with a umask that makes every new file
+    // unreadable, so the record file could not be read back.
+    umask(022);
+    if (driver == Driver::window && !storageMounted) {
+        mountStorage();
+        storageMounted = true;
+    }
+}
+
+bool detail::storageReady() { return !storageMounted || storageLoading() == 0; }
+#else
+namespace {
+std::string keptPath(const std::string& name) { return name; }
+void kept() {}
+}  // namespace
+
+void detail::startFiles(Driver) {}
+bool detail::storageReady() { return true; }
 #endif
 
 namespace {
@@ -188,7 +273,7 @@ FileResult readExistingFile(const std::string& name, size_t maxBytes)
     FileResult result;
     // Read and write access together, as a write-protected file is no
     // record file the game could keep.
-    const int fd = openRegular(name, O_RDWR);
+    const int fd = openRegular(keptPath(name), O_RDWR);
     if (fd < 0) return result;
     result.opened = true;
     result.bytes.resize(maxBytes);
@@ -204,7 +289,9 @@ FileResult readExistingFile(const std::string& name, size_t maxBytes)
     return result;
 }
 
-bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
+namespace {
+
+bool replaceFileAt(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const std::string target = finalTarget(name);
     if (target.empty()) return false;
@@ -238,6 +325,15 @@ bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+}  // namespace
+
+bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const bool stored = replaceFileAt(keptPath(name), bytes);
+    if (stored) kept();
+    return stored;
+}
+
 void headless::failNextRename() { state().failNextRename = true; }
 void headless::failNextWrite() { state().failNextWrite = true; }
 
@@ -245,6 +341,12 @@ void headless::failNextWrite() { state().failNextWrite = true; }
 {
     std::fflush(nullptr);
     stop();
+#ifdef __EMSCRIPTEN__
+    // The page's loop stops with the program; the page learns of the end
+    // through its Module.onExit and shows it.
+    emscripten_cancel_main_loop();
+    emscripten_force_exit(code);
+#endif
     std::_Exit(code);
 }
 

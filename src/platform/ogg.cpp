@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "platform.h"
 
@@ -130,96 +131,159 @@ bool fail(Sound& out, std::string& why, const std::string& reason)
     return false;
 }
 
-bool decode(OggVorbis_File& vf, bool loop, Sound& out, std::string& why)
-{
-    const vorbis_info* info = ov_info(&vf, 0);
-    const ogg_int64_t declared = ov_pcm_total(&vf, 0);
-    if (info == nullptr || declared < 0) return fail(out, why, "has no readable length");
-    const int channels = info->channels;
-    const long rate = info->rate;
-    if (channels < 1 || rate < 1 || rate > highestRate) return fail(out, why, "has an unusable channel count or rate");
-    if (declared == 0) return fail(out, why, "holds no sound");
-    if (declared > longestSeconds * rate) return fail(out, why, "declares more than thirty minutes of sound");
+}  // namespace
 
-    const int kept = channels == 1 ? 1 : 2;
-    const int frameBytes = channels * 2;
+// An Ogg Vorbis stream on its way into memory. Each step asks the decoder
+// for everything still missing, which it answers with at most one packet,
+// so a step is short enough to run between two frames.
+struct OggDecoding {
+    FileStream file;
+    MemoryStream memory;
+    ov_callbacks callbacks{};
+    void* source = nullptr;
+    bool loop = false;
+    std::string failure;  // set when the stream could not even be opened
+
+    OggVorbis_File vf{};
+    bool opened = false;
+    bool finished = false;
+    long long declared = 0;  // samples per channel
+    int channels = 0;
+    long rate = 0;
+    int kept = 0;            // channels kept: one, or two
+    Weights weights;
     std::vector<int16_t> samples;
     std::vector<int16_t> wide;  // one read of more than two channels, before the mix-down
-    const Weights weights = downmixWeights(channels);
-    // Room for the declared length is only reserved, never touched ahead of
-    // the samples, and only up to ten minutes: a lying header costs nothing.
-    samples.reserve(static_cast<size_t>(std::min<long long>(declared, 10 * 60 * 48000) * kept));
-    long long filled = 0;  // samples per channel
+    long long filled = 0;       // samples per channel
     int bitstream = 0;
-    while (filled < declared) {
-        const long long missing = declared - filled;
-        const long long frames = std::min(missing, growthFrames);
-        int16_t* into;
-        if (channels <= 2) {
-            samples.resize(static_cast<size_t>((filled + frames) * kept));
-            into = samples.data() + filled * kept;
-        } else {
-            wide.resize(static_cast<size_t>(frames * channels));
-            into = wide.data();
-        }
-        const long got = ov_read(&vf, reinterpret_cast<char*>(into), static_cast<int>(frames * frameBytes), 0, 2, 1,
-                                 &bitstream);
-        if (got < 0) return fail(out, why, "is damaged");
-        // The end of the stream, or of the first bitstream, before the
-        // declared length: the file holds less than it claims.
-        if (got == 0 || bitstream != 0) return fail(out, why, "holds fewer samples than it declares");
-        const long long gotFrames = got / frameBytes;
-        if (channels > 2) {
-            samples.resize(static_cast<size_t>((filled + gotFrames) * 2));
-            int16_t* to = samples.data() + filled * 2;
-            for (long long i = 0; i < gotFrames; ++i) {
-                const int16_t* from = wide.data() + i * channels;
-                float left = 0, right = 0;
-                for (int c = 0; c < std::min(channels, 8); ++c) {
-                    left += weights.left[c] * from[c];
-                    right += weights.right[c] * from[c];
-                }
-                to[2 * i] = toSample(left);
-                to[2 * i + 1] = toSample(right);
-            }
-        }
-        filled += gotFrames;
+
+    ~OggDecoding()
+    {
+        if (opened) ov_clear(&vf);
+        if (file.file != nullptr) std::fclose(file.file);
     }
-    samples.resize(static_cast<size_t>(filled * kept));
-    out.samples = std::move(samples);
-    out.channels = kept;
-    out.rate = static_cast<int>(rate);
-    out.loop = loop;
+};
+
+namespace {
+
+// Ends the decoding without a sound; returns that it is over.
+bool finish(OggDecoding& d, Sound& out, std::string& why, const std::string& reason)
+{
+    d.finished = true;
+    fail(out, why, reason);
     return true;
 }
 
-bool openAndDecode(void* source, ov_callbacks callbacks, bool loop, Sound& out, std::string& why)
+// Opens the decoder and checks what the stream declares.
+bool openStep(OggDecoding& d, Sound& out, std::string& why)
 {
-    OggVorbis_File vf;
-    const int opened = ov_open_callbacks(source, &vf, nullptr, 0, callbacks);
-    if (opened != 0) return fail(out, why, openError(opened));
-    const bool ok = decode(vf, loop, out, why);
-    ov_clear(&vf);
-    return ok;
+    if (!d.failure.empty()) return finish(d, out, why, d.failure);
+    const int opened = ov_open_callbacks(d.source, &d.vf, nullptr, 0, d.callbacks);
+    if (opened != 0) return finish(d, out, why, openError(opened));
+    d.opened = true;
+    const vorbis_info* info = ov_info(&d.vf, 0);
+    d.declared = ov_pcm_total(&d.vf, 0);
+    if (info == nullptr || d.declared < 0) return finish(d, out, why, "has no readable length");
+    d.channels = info->channels;
+    d.rate = info->rate;
+    if (d.channels < 1 || d.rate < 1 || d.rate > highestRate)
+        return finish(d, out, why, "has an unusable channel count or rate");
+    if (d.declared == 0) return finish(d, out, why, "holds no sound");
+    if (d.declared > longestSeconds * d.rate) return finish(d, out, why, "declares more than thirty minutes of sound");
+    d.kept = d.channels == 1 ? 1 : 2;
+    d.weights = downmixWeights(d.channels);
+    // Room for the declared length is only reserved, never touched ahead of
+    // the samples, and only up to ten minutes: a lying header costs nothing.
+    d.samples.reserve(static_cast<size_t>(std::min<long long>(d.declared, 10 * 60 * 48000) * d.kept));
+    return false;
+}
+
+bool decodeStep(OggDecoding& d, Sound& out, std::string& why)
+{
+    const int frameBytes = d.channels * 2;
+    const long long missing = d.declared - d.filled;
+    const long long frames = std::min(missing, growthFrames);
+    int16_t* into;
+    if (d.channels <= 2) {
+        d.samples.resize(static_cast<size_t>((d.filled + frames) * d.kept));
+        into = d.samples.data() + d.filled * d.kept;
+    } else {
+        d.wide.resize(static_cast<size_t>(frames * d.channels));
+        into = d.wide.data();
+    }
+    const long got =
+        ov_read(&d.vf, reinterpret_cast<char*>(into), static_cast<int>(frames * frameBytes), 0, 2, 1, &d.bitstream);
+    if (got < 0) return finish(d, out, why, "is damaged");
+    // The end of the stream, or of the first bitstream, before the
+    // declared length: the file holds less than it claims.
+    if (got == 0 || d.bitstream != 0) return finish(d, out, why, "holds fewer samples than it declares");
+    const long long gotFrames = got / frameBytes;
+    if (d.channels > 2) {
+        d.samples.resize(static_cast<size_t>((d.filled + gotFrames) * 2));
+        int16_t* to = d.samples.data() + d.filled * 2;
+        for (long long i = 0; i < gotFrames; ++i) {
+            const int16_t* from = d.wide.data() + i * d.channels;
+            float left = 0, right = 0;
+            for (int c = 0; c < std::min(d.channels, 8); ++c) {
+                left += d.weights.left[c] * from[c];
+                right += d.weights.right[c] * from[c];
+            }
+            to[2 * i] = toSample(left);
+            to[2 * i + 1] = toSample(right);
+        }
+    }
+    d.filled += gotFrames;
+    if (d.filled < d.declared) return false;
+    d.samples.resize(static_cast<size_t>(d.filled * d.kept));
+    out.samples = std::move(d.samples);
+    out.channels = d.kept;
+    out.rate = static_cast<int>(d.rate);
+    out.loop = d.loop;
+    why.clear();
+    d.finished = true;
+    return true;
+}
+
+bool decodeWhole(OggDecoding& d, Sound& out, std::string& why)
+{
+    while (!continueOggDecoding(d, out, why)) {
+    }
+    return !out.samples.empty();
 }
 
 }  // namespace
 
+std::shared_ptr<OggDecoding> beginOggDecoding(const std::string& fileName, bool loop)
+{
+    auto d = std::make_shared<OggDecoding>();
+    d->loop = loop;
+    d->file.file = std::fopen(fileName.c_str(), "rb");
+    if (d->file.file == nullptr) d->failure = std::string("cannot be opened: ") + std::strerror(errno);
+    d->source = &d->file;
+    d->callbacks = ov_callbacks{fileRead, fileSeek, noClose, fileTell};
+    return d;
+}
+
+bool continueOggDecoding(OggDecoding& decoding, Sound& out, std::string& why)
+{
+    if (decoding.finished) return true;
+    if (!decoding.opened) return openStep(decoding, out, why);
+    return decodeStep(decoding, out, why);
+}
+
 bool loadOggSound(const std::string& fileName, bool loop, Sound& out, std::string& why)
 {
-    FileStream stream{std::fopen(fileName.c_str(), "rb")};
-    if (stream.file == nullptr) return fail(out, why, std::string("cannot be opened: ") + std::strerror(errno));
-    const ov_callbacks callbacks{fileRead, fileSeek, noClose, fileTell};
-    const bool ok = openAndDecode(&stream, callbacks, loop, out, why);
-    std::fclose(stream.file);
-    return ok;
+    return decodeWhole(*beginOggDecoding(fileName, loop), out, why);
 }
 
 bool decodeOggSound(const uint8_t* bytes, size_t size, bool loop, Sound& out, std::string& why)
 {
-    MemoryStream stream{bytes, size, 0};
-    const ov_callbacks callbacks{memoryRead, memorySeek, noClose, memoryTell};
-    return openAndDecode(&stream, callbacks, loop, out, why);
+    OggDecoding d;
+    d.loop = loop;
+    d.memory = MemoryStream{bytes, size, 0};
+    d.source = &d.memory;
+    d.callbacks = ov_callbacks{memoryRead, memorySeek, noClose, memoryTell};
+    return decodeWhole(d, out, why);
 }
 
 }  // namespace platform

@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,18 @@ void setAppTitle(const std::string& title);
 bool openWindow(int width, int height);
 
 const std::string& lastError();
+
+// A square picture for the window's icon: size x size ARGB pixels, row after
+// row, not premultiplied.
+struct Icon {
+    int size = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Gives the open window its icon, in every size given, for the title bar,
+// the taskbar and the window switcher to choose from. The headless driver
+// has no window and ignores it.
+void setWindowIcon(const std::vector<Icon>& icons);
 
 // Tells the player in one line why the game cannot run: "program: why" on
 // stderr and, where a player would not see stderr (a windowed program on
@@ -186,6 +200,38 @@ void waitTimer(FrameTimer& timer);
 // Shows the back buffer (no vertical retrace wait).
 void flip();
 
+// The frame loop: frame() once per tick of the timer, each picture shown
+// as it is finished, until frame() returns false. Natively it runs
+// frame(), waitTimer(), flip() in turn and returns when frame() says stop.
+// In the browser, which must not be blocked, the page's display frames
+// drive it: a frame runs at the first display frame after each tick of the
+// same 16 ms grid (never two for one tick, none without one), work started
+// with startWork() runs in the time left, and the call never returns: the
+// end of the loop is the end of the program there.
+void runFrameLoop(FrameTimer& timer, const std::function<bool()>& frame);
+
+// ---------------------------------------------------- work beside the frames
+
+// Runs part(0) to part(count - 1) and returns when all are done: side by
+// side on the machine's cores where it has threads, one after another
+// where it has none (the browser). The parts must not depend on each
+// other's order.
+void runParts(int count, const std::function<void(int part)>& part);
+
+// Long work that must not hold up the frames, given as a step that does a
+// little of it and says whether the work is done. Natively the steps run
+// on a thread of their own from the start; in the browser they run in
+// slices between the frames.
+struct Work {
+    int id = -1;
+};
+Work startWork(std::function<bool()> step);
+
+// Calls then() on this thread once the work is done. Natively that is at
+// once, after waiting for the last step; in the browser it is after the
+// last slice, between two frames, so the caller never waits there.
+void whenDone(Work work, std::function<void()> then);
+
 // ------------------------------------------------------------------ files
 
 // Whole-file helpers for the record file; each opens, transfers and closes.
@@ -230,6 +276,13 @@ bool loadOggSound(const std::string& fileName, bool loop, Sound& out, std::strin
 
 // The same from bytes in memory.
 bool decodeOggSound(const uint8_t* bytes, size_t size, bool loop, Sound& out, std::string& why);
+
+// The same a piece at a time, for work beside the frames (startWork): each
+// continueOggDecoding() decodes a little more and returns true when it is
+// over, with the sound in `out`, or `out` empty and the reason in `why`.
+struct OggDecoding;
+std::shared_ptr<OggDecoding> beginOggDecoding(const std::string& fileName, bool loop);
+bool continueOggDecoding(OggDecoding& decoding, Sound& out, std::string& why);
 
 // Plays the sound on a new channel at full volume; the audio device mixes
 // and outputs on its own thread from now on. With no audio device, or an

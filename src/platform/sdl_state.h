@@ -71,5 +71,17 @@ void handleEvent(const SDL_Event& event);
 void collisionImageChanged(int imageId, int frame);
 void releaseTextures();
 void closeAudio();
+// The files' part of start(); and whether the files the game keeps are in
+// (in the browser they are loaded from the page's storage after start-up,
+// and the first frame must wait for them).
+void startFiles(Driver driver);
+bool storageReady();
+// Whether the timer's next tick has come, and taking it (with every tick
+// missed behind it): waitTimer() without the wait.
+bool tickPending(const FrameTimer& timer);
+void takeTick(FrameTimer& timer);
+// Runs work started with startWork() for about this long (the browser's
+// frame loop, after each frame; natively the work has threads of its own).
+void runWorkSlices(double milliseconds);
 
 }  // namespace platform::detail

@@ -46,9 +46,10 @@ bool showsWindow(const char* videoDriver)
 
 bool hasDisplayServer()
 {
-#ifdef _WIN32
-    // A Windows session always has its desktop, and DISPLAY means nothing
-    // there (Wine passes its own through, so Wine alone would not show it).
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    // A Windows session always has its desktop, and a page its canvas;
+    // DISPLAY means nothing there (Wine passes its own through, so Wine
+    // alone would not show it).
     return true;
 #else
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -177,6 +178,7 @@ bool start(Driver driver)
     s.driver = driver;
     s.input = {};
     s.draw = {};
+    detail::startFiles(driver);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a display server SDL would try each video back-end in turn,

@@ -49,14 +49,21 @@ void waitUntil(const FrameTimer& timer)
 
 }  // namespace
 
+bool detail::tickPending(const FrameTimer& timer) { return untilDeadline(timer) <= 0; }
+
 // The deadline is absolute and moves by whole periods, so the ticks keep a
 // 16 ms grid; a repeating timer re-armed after each tick drifts to 17 ms.
-void waitTimer(FrameTimer& timer)
+void detail::takeTick(FrameTimer& timer)
 {
-    if (untilDeadline(timer) > 0) waitUntil(timer);
     const uint32_t late = millisecs() - timer.deadline;
     // Consume the pending tick and every one missed behind it.
     timer.deadline += timer.period * (late / timer.period + 1);
+}
+
+void waitTimer(FrameTimer& timer)
+{
+    if (!detail::tickPending(timer)) waitUntil(timer);
+    detail::takeTick(timer);
 }
 
 void headless::setClock(uint32_t now) { state().virtualClock = now; }

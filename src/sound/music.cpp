@@ -1,9 +1,8 @@
 #include "sound/music.h"
 
 #include <cstdio>
-#include <future>
+#include <memory>
 #include <string>
-#include <system_error>
 
 #include "platform.h"
 
@@ -11,39 +10,44 @@ namespace {
 
 const char* const musicFile = "Tamsirel - Traveling.ogg";
 
-struct Loaded {
+struct Loading {
+    std::shared_ptr<platform::OggDecoding> decoding;
     platform::Sound music;
-    std::string why;  // empty when the music loaded
+    std::string why;  // empty while the music loads or when it loaded
 };
 
-Loaded load()
-{
-    Loaded loaded;
-    if (!platform::loadOggSound(musicFile, true, loaded.music, loaded.why) && loaded.why.empty())
-        loaded.why = "cannot be loaded";
-    return loaded;
-}
-
-// The decoding under way between startLoadingMusic and playMusic; it shares
+// The decoding under way between startLoadingMusic and its end; it shares
 // nothing with the rest of start-up.
-std::future<Loaded> pending;
+Loading loading;
+platform::Work work;
+bool pending = false;
 
 }  // namespace
 
 void startLoadingMusic()
 {
-    if (pending.valid()) return;
-    try {
-        pending = std::async(std::launch::async, load);
-    } catch (const std::system_error&) {
-        // No second thread: playMusic decodes on this one.
-    }
+    if (pending) return;
+    pending = true;
+    loading = Loading{};
+    loading.decoding = platform::beginOggDecoding(musicFile, true);
+    work = platform::startWork(
+        [] { return platform::continueOggDecoding(*loading.decoding, loading.music, loading.why); });
 }
 
 void playMusic()
 {
-    const Loaded loaded = pending.valid() ? pending.get() : load();
-    // Without its music the game is still whole: it says so once and plays on.
-    if (!loaded.why.empty()) std::fprintf(stderr, "quorvalindrex: no music: \"%s\" %s\n", musicFile, loaded.why.c_str());
-    platform::playSound(loaded.music);
+    startLoadingMusic();
+    platform::whenDone(work, [] {
+        pending = false;
+        loading.decoding.reset();
+        // Without its music the game is still whole: it says so once and
+        // plays on.
+        if (loading.music.samples.empty()) {
+            if (loading.why.empty()) loading.why = "cannot be loaded";
+            std::fprintf(stderr, "quorvalindrex: no music: \"%s\" %s\n", musicFile, loading.why.c_str());
+        }
+        platform::playSound(loading.music);
+        // The device keeps its own copy, in its own format.
+        loading.music = platform::Sound{};
+    });
 }

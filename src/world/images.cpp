@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "maths.h"
@@ -148,18 +146,11 @@ void makePlanet(platform::Image image)
     const platform::Pixmap pixmap = platform::lockImage(image, 0);
     platform::clearPixmap(pixmap, 0);
     const PlanetTables tables = makePlanetTables();
-    // Both cores: a helper takes the odd rows, this thread the even ones
-    // (all of them when no thread can be started).
-    auto rows = [&](int first, int step) {
-        for (int y = first; y < planetSize; y += step) planetRow(tables, pixmap, y);
-    };
-    std::thread helper;
-    try {
-        helper = std::thread(rows, 1, 2);
-    } catch (const std::system_error&) {
-    }
-    rows(0, helper.joinable() ? 2 : 1);
-    if (helper.joinable()) helper.join();
+    // The even rows and the odd ones, side by side where there are two
+    // cores; every row is written by one part only.
+    platform::runParts(2, [&](int part) {
+        for (int y = part; y < planetSize; y += 2) planetRow(tables, pixmap, y);
+    });
     platform::unlockImage(image, 0);
 }
 

@@ -36,6 +36,24 @@ pixel() {
   convert "$work/shot.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
 }
 
+# The pictures of window $1's icon (its _NET_WM_ICON: width, height and the
+# ARGB pixels of each in turn): their sizes as "WxH", one a line, or with
+# $2, the pixels of the $2 x $2 one as decimal ARGB numbers, one a line.
+window_icon() {
+  xprop -id "$1" -notype 32c _NET_WM_ICON | awk -F' = ' -v s="${2:-}" '{
+    n = split($2, v, ", ")
+    for (i = 1; i + 1 <= n; i += 2 + v[i] * v[i + 1]) {
+      if (s == "") print v[i] "x" v[i + 1]
+      else if (v[i] == s && v[i + 1] == s) for (k = i + 2; k < i + 2 + s * s; k++) print v[k]
+    }
+  }'
+}
+
+# The pixels of PNG $1 in the form window_icon gives them.
+png_pixels() {
+  convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4 | awk '{printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3}'
+}
+
 # Is the blue channel of "r,g,b" $1 above $2?
 blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
 

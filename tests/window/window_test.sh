@@ -2,11 +2,14 @@
 # The real window under Xvfb, driven by real key presses and clicks:
 # it opens 800 x 600 with its caption, shows the title screen, START leads
 # into flight, Escape returns to the title, the close box ends the game
-# with status 0; with no display the game refuses to start, with status 1;
-# a FIFO in place of the record file does not hold the game up.
+# with status 0; the window carries the icon in several sizes, the 32-pixel
+# one the build's picture (ICON32, a PNG); with no display the game refuses
+# to start, with status 1; a FIFO in place of the record file does not hold
+# the game up.
 set -u
 game=$1
 closer=$2
+icon32=$3
 work=$(mktemp -d)
 cp "$game" "$work/quorvalindrex"
 # The music beside the program, as the build places it.
@@ -34,6 +37,13 @@ if [ -n "$window" ]; then
   [ "$geometry" = "800x600" ] || fail "the window is $geometry"
   await_blue "$window" 150 500 above 120 20 || fail "no title screen with START: $seen"
   [ -f "$work/hs.dat" ] || fail "the first frame did not write the records beside the program"
+  # The icon is set before the first frame.
+  sizes=$(window_icon "$window" | tr '\n' ' ')
+  [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 128x128 256x256 " ] || fail "the window's icon sizes are: $sizes"
+  window_icon "$window" 32 >"$work/icon-window"
+  png_pixels "$icon32" >"$work/icon-built"
+  [ -s "$work/icon-built" ] && cmp -s "$work/icon-window" "$work/icon-built" ||
+    fail "the window's 32-pixel icon is not $icon32"
 
   check_start_and_escape "$window" "$pid"
 

@@ -6,10 +6,12 @@
 # no DISPLAY) it opens 800 x 600 with its caption, repairs a damaged hs.dat
 # beside the .exe on the first title frame, START leads into flight, Escape
 # returns to the title, the close box ends it with status 0, and Escape on
-# the title screen ends it with status 0.
+# the title screen ends it with status 0. The window has the program's own
+# icon, which Wine hands to X11: its 32-pixel picture is ICON32 (a PNG).
 set -u
 exe=$1
 closer=$2
+icon32=$3
 work=$(mktemp -d)
 mkdir "$work/game" "$work/elsewhere"
 cp "$exe" "$work/game/quorvalindrex.exe"
@@ -48,6 +50,10 @@ if [ -n "$window" ]; then
   size=$(wc -c <"$work/game/hs.dat")
   [ "$size" -eq 8 ] || fail "the first title frame left hs.dat beside the program $size bytes long, not 8"
   [ -e "$work/elsewhere/hs.dat" ] && fail "the records were written in the starting folder"
+  window_icon "$window" 32 >"$work/icon-window"
+  png_pixels "$icon32" >"$work/icon-built"
+  [ -s "$work/icon-built" ] && cmp -s "$work/icon-window" "$work/icon-built" ||
+    fail "the window's 32-pixel icon is not $icon32 (its sizes: $(window_icon "$window" | tr '\n' ' '))"
 
   check_start_and_escape "$window" "$pid"
 

@@ -1,0 +1,353 @@
+// Plays the browser build in Debian's Chromium, headless, as a player would:
+// the title picture against the headless game's, START, the arrow keys and
+// Escape, the records in the page origin's storage across reloads, QUIT and
+// playing again, a page smaller than the game, and no page scrolling. Any
+// error in a page fails the test.
+//
+//   node browser_test.mjs --serve PAGE_FOLDER --screenshot QV_SCREENSHOT
+//   node browser_test.mjs --url http://127.0.0.1:PORT/ --screenshot QV_SCREENSHOT
+//
+// --serve serves the folder on 127.0.0.1 itself; --url plays a page served
+// by someone else. QV_SCREENSHOT is the host build's qv_screenshot, which
+// draws the expected pictures headless. Everything the test and the
+// browser write goes into one scratch folder, removed at the end.
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { compare, decodePng, pixel, readPpm } from './picture.mjs';
+import { serveFolder } from './serve.mjs';
+
+const options = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 === 0 ? [...pairs, [arg.slice(2), all[i + 1]]] : pairs), []));
+if (!(options.serve || options.url) || !options.screenshot) {
+  console.error('usage: node browser_test.mjs --serve FOLDER | --url URL --screenshot QV_SCREENSHOT');
+  process.exit(2);
+}
+
+// The browser's profile and every temporary file go here, so nothing is
+// left behind even when a case fails or the browser crashes.
+const scratch = mkdtempSync(join(tmpdir(), 'qv-browser-'));
+process.env.TMPDIR = scratch;
+const removeScratch = () => rmSync(scratch, { recursive: true, force: true });
+process.on('exit', removeScratch);
+for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
+
+const { chromium } = await import('playwright-core');
+
+const failures = [];
+function check(condition, what) {
+  if (!condition) {
+    failures.push(what);
+    console.log(`FAIL: ${what}`);
+  }
+  return condition;
+}
+
+// ------------------------------------------------------------ expectations
+
+const defaultRecords = [0xe0, 0x93, 0x04, 0x00, 0x40, 0x42, 0x0f, 0x00];   // 5:00.00 and 1000000$
+const someRecords = [0xfa, 0x45, 0x01, 0x00, 0x39, 0x30, 0x00, 0x00];      // 1:23.45 and 12345$
+
+function headlessTitle(records) {
+  const picture = join(scratch, `title-${records ? 'records' : 'defaults'}.ppm`);
+  const args = ['title', picture];
+  if (records) {
+    writeFileSync(join(scratch, 'hs.dat'), Buffer.from(records));
+    args.push(join(scratch, 'hs.dat'));
+  }
+  execFileSync(options.screenshot, args, { stdio: ['ignore', 'ignore', 'ignore'] });
+  return readPpm(picture);
+}
+
+// The native window's own tolerance against the headless picture.
+const windowTolerance = 4;
+
+// The planets in the menus' overview (centre 7200, 1800; zoom 0.05): the
+// n-th of the catalogue lies at world (1600 n, 200 row) and its disc has
+// the radius 512 size / 40. The 1024-pixel disc is drawn there at about a
+// fiftieth of its size, so a pixel on its rim shows whichever texel its
+// centre meets, and a GPU that places the corners with a coarser sub-pixel
+// precision than the desktop's (as SwiftShader, which draws WebGL here,
+// does) meets another one. Those pixels are left out
+// of the WebGL comparison, one and a half pixels either side of each rim.
+const catalogue = [[14, 4], [8, 2], [18, 9], [20, 3], [9, 7], [12, 1], [13, 8], [10, 5], [15, 0], [11, 6]];
+const overviewRims = catalogue.map(([size, row], n) => ({
+  x: 400 + (1600 * n - 7200) * 0.05, y: 275 + (200 * row - 1800) * 0.05, r: 512 * (size / 40) * 0.05 }));
+const onARim = (x, y) => overviewRims.some((p) => Math.abs(Math.hypot(x + 0.5 - p.x, y + 0.5 - p.y) - p.r) <= 1.5);
+
+// --------------------------------------------------------------- the page
+
+const chromiumFlags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--autoplay-policy=user-gesture-required'];
+
+async function openPage(browser, address, { viewport = { width: 1000, height: 700 }, init } = {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  const page = await context.newPage();
+  page.errors = [];
+  page.console = [];
+  page.on('pageerror', (error) => page.errors.push(String(error)));
+  page.on('console', (message) => {
+    page.console.push(message.text());
+    if (message.type() === 'error') page.errors.push(message.text());
+  });
+  if (init) await page.addInitScript(init);
+  await page.goto(address);
+  return { context, page };
+}
+
+async function canvasPicture(page) {
+  const box = await page.locator('#canvas').boundingBox();
+  const png = await page.screenshot({ clip: box, animations: 'allow', caret: 'initial' });
+  return decodePng(png);
+}
+
+// The pixel at the game's own (x, y) in a picture of the canvas at
+// whatever size the page shows it.
+function gamePixel(picture, x, y) {
+  return pixel(picture, Math.floor((x + 0.5) * picture.width / 800), Math.floor((y + 0.5) * picture.height / 600));
+}
+
+// Waits for the title screen (the START button's blue, and no HUD) to be up.
+async function awaitTitle(page, seconds = 10) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const picture = await canvasPicture(page);
+    if (gamePixel(picture, 150, 500)[2] > 120 && gamePixel(picture, 390, 585)[2] <= 140) return picture;
+    await page.waitForTimeout(100);
+  }
+  return null;
+}
+
+// The HUD's time panel is empty sky on the menu screens and a panel in flight.
+async function inFlight(page) {
+  const picture = await canvasPicture(page);
+  return gamePixel(picture, 390, 585)[2] > 100 && gamePixel(picture, 150, 500)[2] <= 120;
+}
+
+async function awaitFlight(page, seconds = 5) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    if (await inFlight(page)) return true;
+    await page.waitForTimeout(100);
+  }
+  return false;
+}
+
+// A click at the game's own pixel (x, y), wherever and however large the
+// canvas is on the page.
+async function clickGame(page, x, y) {
+  const box = await page.locator('#canvas').boundingBox();
+  await page.mouse.click(box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600);
+}
+
+const readStoredRecords = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/records');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const db = open.result;
+    if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/records/hs.dat');
+    // IDBFS keeps a file's bytes as a typed array of whichever sign.
+    get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents, (b) => b & 255) : null);
+    get.onerror = () => reject(get.error);
+  };
+}));
+
+// Puts `bytes` into the stored record file, as another visit would have.
+const storeRecords = (page, bytes) => page.evaluate((bytes) => new Promise((resolve, reject) => {
+  const open = indexedDB.open('/records');
+  open.onerror = () => reject(open.error);
+  open.onsuccess = () => {
+    const store = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+    const put = store.put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(bytes) }, '/records/hs.dat');
+    put.onsuccess = () => resolve();
+    put.onerror = () => reject(put.error);
+  };
+}), bytes);
+
+async function awaitStoredRecords(page, expected, seconds = 5) {
+  const end = Date.now() + seconds * 1000;
+  let stored = null;
+  while (Date.now() < end) {
+    stored = await readStoredRecords(page).catch(() => null);
+    if (JSON.stringify(stored) === JSON.stringify(expected)) return stored;
+    await page.waitForTimeout(100);
+  }
+  return stored;
+}
+
+function samePicture(seen, expected, tolerance, what, skip) {
+  const result = compare(seen, expected, tolerance, skip);
+  console.log(`${what}: ${result.differing} pixels differ, ${result.beyond} beyond ${tolerance}, largest ${result.largest}`);
+  return check(result.beyond === 0, `${what} differs from the headless picture: ${JSON.stringify(result)}`);
+}
+
+function noPageErrors(page, what) {
+  check(page.errors.length === 0, `${what}: page errors: ${page.errors.join(' | ')}`);
+}
+
+// ------------------------------------------------------------------ cases
+
+async function firstVisitAndRecords(browser, address) {
+  const { context, page } = await openPage(browser, `${address}?renderer=software`);
+  const title = await awaitTitle(page);
+  if (check(title, 'first visit: no title screen within 10 s')) {
+    samePicture(title, headlessTitle(null), 0, 'title, software renderer');
+  }
+  const stored = await awaitStoredRecords(page, defaultRecords);
+  check(JSON.stringify(stored) === JSON.stringify(defaultRecords),
+    `first visit: the stored hs.dat is ${JSON.stringify(stored)}, not the default records`);
+
+  // A record kept from an earlier visit shows on the title, as the desktop
+  // game draws it.
+  await storeRecords(page, someRecords);
+  await page.reload();
+  const withRecords = await awaitTitle(page);
+  if (check(withRecords, 'after a reload: no title screen')) {
+    samePicture(withRecords, headlessTitle(someRecords), 0, 'title with stored records');
+  }
+  check(JSON.stringify(await awaitStoredRecords(page, someRecords)) === JSON.stringify(someRecords),
+    'the stored records did not survive their own rewrite');
+
+  // A damaged record file is repaired on the title's first frame.
+  await storeRecords(page, [0x01, 0x02, 0x03]);
+  await page.reload();
+  check(await awaitTitle(page), 'with a damaged record file: no title screen');
+  const repaired = await awaitStoredRecords(page, defaultRecords);
+  check(JSON.stringify(repaired) === JSON.stringify(defaultRecords),
+    `a 3-byte stored hs.dat was rewritten as ${JSON.stringify(repaired)}`);
+  noPageErrors(page, 'records');
+  await context.close();
+}
+
+async function webglTitle(browser, address) {
+  const { context, page } = await openPage(browser, address);
+  const title = await awaitTitle(page);
+  if (check(title, 'WebGL: no title screen within 10 s')) {
+    const webgl = await page.evaluate(() => document.getElementById('canvas').getContext('2d') === null);
+    check(webgl, 'the page did not draw with WebGL');
+    const all = compare(title, headlessTitle(null), windowTolerance);
+    console.log(`title, WebGL, everywhere: ${all.differing} pixels differ, ${all.beyond} beyond ${windowTolerance}, largest ${all.largest}`);
+    samePicture(title, headlessTitle(null), windowTolerance, 'title, WebGL, off the planets\' rims', onARim);
+  }
+  noPageErrors(page, 'WebGL');
+  await context.close();
+}
+
+async function playAndQuit(browser, address) {
+  const { context, page } = await openPage(browser, address);
+  if (!check(await awaitTitle(page), 'play: no title screen')) return context.close();
+  const audio = () => page.evaluate(() => Module.SDL2?.audioContext?.state ?? 'none');
+  const before = await audio();
+  check(before !== 'running', `the music plays before any click or key (${before})`);
+
+  await clickGame(page, 240, 516);
+  check(await awaitFlight(page), 'START did not bring the flight and its HUD');
+  const hud = async () => {
+    const picture = await canvasPicture(page);
+    return Buffer.from(picture.rgb.subarray(540 * 800 * 3)).toString('base64');
+  };
+  await page.waitForTimeout(2500);  // past the zoom
+  const resting = await hud();
+  await page.keyboard.down('ArrowUp');
+  await page.keyboard.down('ArrowLeft');
+  await page.waitForTimeout(800);
+  await page.keyboard.up('ArrowLeft');
+  await page.keyboard.up('ArrowUp');
+  check((await hud()) !== resting, 'holding Up and Left did not change the HUD');
+  const played = await audio();
+  check(played === 'running', `the music does not play after the first click (${played})`);
+
+  await page.keyboard.press('Escape');
+  check(await awaitTitle(page, 5), 'Escape did not return to the title');
+  check(await page.evaluate(() => window.scrollY === 0 && window.scrollX === 0), 'the page scrolled');
+
+  await clickGame(page, 560, 516);
+  const ended = page.getByText('The game has ended.');
+  check(await ended.isVisible({ timeout: 5000 }).catch(() => false) ||
+        await ended.waitFor({ timeout: 5000 }).then(() => true, () => false), 'QUIT left no message');
+  const again = page.getByRole('button', { name: 'Play again' });
+  if (check(await again.isVisible(), 'QUIT left no way to play again')) {
+    await again.click();
+    check(await awaitTitle(page), 'Play again did not bring the title back');
+  }
+  noPageErrors(page, 'play');
+  await context.close();
+}
+
+// The keys the game reads never scroll the page, even a page that could
+// scroll; a page smaller than the game shows all of it, and clicks still
+// land on its buttons.
+async function smallScrollablePage(browser, address) {
+  const { context, page } = await openPage(browser, address, { viewport: { width: 520, height: 420 } });
+  if (!check(await awaitTitle(page), 'small page: no title screen')) return context.close();
+  const box = await page.locator('#canvas').boundingBox();
+  check(box.width <= 520 && box.height <= 420 && Math.abs(box.width / box.height - 4 / 3) < 0.01,
+    `small page: the canvas is ${box.width} x ${box.height}`);
+  await page.evaluate(() => {
+    for (const element of [document.documentElement, document.body]) {
+      element.style.height = 'auto';
+      element.style.overflow = 'visible';
+    }
+    document.body.style.display = 'block';
+    const tall = document.createElement('div');
+    tall.style.height = '4000px';
+    tall.style.width = '4000px';
+    document.body.appendChild(tall);
+  });
+  await clickGame(page, 240, 516);
+  check(await awaitFlight(page), 'small page: a click on START did not start the flight');
+  for (const key of ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft', 'Space', 'PageDown', 'Escape'])
+    await page.keyboard.press(key);
+  const scrollable = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
+  check(scrollable, 'small page: the page could not scroll, so the keys were not put to the test');
+  const scrolled = await page.evaluate(() => [window.scrollX, window.scrollY]);
+  check(scrolled[0] === 0 && scrolled[1] === 0, `the game's keys scrolled the page to ${scrolled}`);
+  noPageErrors(page, 'small page');
+  await context.close();
+}
+
+// Where the browser keeps nothing the game plays with this visit's records
+// and says so once.
+async function storageRefused(browser, address) {
+  const { context, page } = await openPage(browser, `${address}?renderer=software`, {
+    init: () => Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } }),
+  });
+  const title = await awaitTitle(page);
+  if (check(title, 'storage refused: no title screen')) samePicture(title, headlessTitle(null), 0, 'title, no storage');
+  const said = page.console.filter((line) => /records/.test(line));
+  check(said.length === 1, `storage refused: the console said ${JSON.stringify(said)}`);
+  noPageErrors(page, 'storage refused');
+  await context.close();
+}
+
+// ------------------------------------------------------------------- main
+
+let server = null;
+let browser = null;
+try {
+  let address = options.url;
+  if (options.serve) {
+    server = await serveFolder(options.serve);
+    address = `http://127.0.0.1:${server.address().port}/`;
+  }
+  browser = await chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium', args: chromiumFlags });
+  for (const play of [firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused]) {
+    console.log(`-- ${play.name}`);
+    try {
+      await play(browser, address);
+    } catch (error) {
+      check(false, `${play.name}: ${error.stack || error}`);
+    }
+  }
+} finally {
+  await browser?.close();
+  server?.close();
+}
+if (failures.length > 0) {
+  console.log(`${failures.length} checks failed`);
+  process.exit(1);
+}
+console.log('browser test passed');
