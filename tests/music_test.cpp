@@ -295,6 +295,7 @@ TEST(AudioCopy, LoopingVoiceWrapsFromItsLastByteToItsFirst)
 // What the device really receives, through a driver that writes it to a file.
 TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
 {
+    if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
     const std::string dir = enterScratchDirectory();
     for (const bool loop : {true, false}) {
         SCOPED_TRACE(loop ? "looping" : "playing once");
@@ -328,6 +329,7 @@ TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
 // of its loop, so the seam stays as smooth as the rest.
 TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
 {
+    if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
     const std::string dir = enterScratchDirectory();
     useDiskAudio(dir + "/out.raw");
     ASSERT_TRUE(platform::start(platform::Driver::headless));
@@ -356,6 +358,7 @@ TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
 
 TEST(MusicAtStartUp, PlaysBeforeTheWindowOpens)
 {
+    if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
     const std::string dir = enterScratchDirectory();
     const std::vector<std::vector<float>> signal = {sine(440, 44100, 30000, 0.5), sine(550, 44100, 30000, 0.5)};
     ASSERT_TRUE(writeBytes(musicFile, encodeOgg(signal, 44100)));
@@ -385,6 +388,7 @@ TEST(MusicAtStartUp, PlaysBeforeTheWindowOpens)
 
 TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
 {
+    if (const std::string why = whyStderrIsNotCaptured(); !why.empty()) GTEST_SKIP() << why;
     struct Case {
         const char* name;
         const char* driver;  // nullptr: the test default, the dummy driver

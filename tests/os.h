@@ -1,5 +1,6 @@
 // What the tests need of the operating system beyond standard C++. The
-// build picks one implementation: os_posix.cpp or os_windows.cpp.
+// build picks one implementation: os_posix.cpp, os_windows.cpp or, for
+// WebAssembly under node, os_web.cpp.
 #pragma once
 
 #include <functional>
@@ -20,3 +21,17 @@ bool inChildProcess(const std::function<bool()>& scenario);
 // Empty where asOrdinaryUser() runs its scenario bound by file modes;
 // otherwise why it cannot.
 std::string whyModesDoNotBind();
+
+// Whether this process may write to a file that is marked read-only (as
+// root may, and Wine or node running as root): a probe in the temporary
+// folder, shared by the systems whose modes may not bind.
+bool readOnlyFilesAreWritable();
+
+// Empty where SDL's audio drivers feed the device from a thread of their
+// own (the disk driver the sound tests listen through among them);
+// otherwise why there is none.
+std::string whyNoAudioThread();
+
+// Empty where a test can capture what the game writes to stderr;
+// otherwise why it cannot.
+std::string whyStderrIsNotCaptured();

@@ -26,3 +26,7 @@ bool asOrdinaryUser(const std::function<bool()>& scenario)
 }
 
 std::string whyModesDoNotBind() { return {}; }
+
+std::string whyNoAudioThread() { return {}; }
+
+std::string whyStderrIsNotCaptured() { return {}; }

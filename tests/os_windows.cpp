@@ -1,7 +1,4 @@
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "os.h"
 
@@ -16,15 +13,11 @@ bool asOrdinaryUser(const std::function<bool()>& scenario) { return scenario(); 
 // write-protected one: the probe finds out.
 std::string whyModesDoNotBind()
 {
-    namespace fs = std::filesystem;
-    const fs::path probe = fs::temp_directory_path() / "qv-read-only-probe";
-    fs::remove(probe);
-    { std::ofstream(probe) << 'x'; }
-    fs::permissions(probe, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const bool written = static_cast<bool>(std::ofstream(probe, std::ios::app));
-    fs::permissions(probe, fs::perms::all);
-    fs::remove(probe);
-    return written ? "a read-only file is writable here (Wine running as root ignores the attribute, as root ignores "
-                     "file modes)"
-                   : "";
+    return readOnlyFilesAreWritable() ? "a read-only file is writable here (Wine running as root ignores the "
+                                        "attribute, as root ignores file modes)"
+                                      : "";
 }
+
+std::string whyNoAudioThread() { return {}; }
+
+std::string whyStderrIsNotCaptured() { return {}; }

@@ -1,0 +1,30 @@
+// The tests' system services in WebAssembly under node, with node's own
+// file system (NODERAWFS): one process, one user, one thread.
+#include <cstdlib>
+
+#include "os.h"
+
+void setEnvironment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+// There is no other process to drop to another user in: the scenario runs
+// here, and whyModesDoNotBind() says when that proves nothing.
+bool asOrdinaryUser(const std::function<bool()>& scenario) { return scenario(); }
+
+std::string whyModesDoNotBind()
+{
+    return readOnlyFilesAreWritable() ? "a read-only file is writable here (node running as root ignores file "
+                                        "modes, and WebAssembly has no ordinary user to drop to)"
+                                      : "";
+}
+
+std::string whyNoAudioThread()
+{
+    return "WebAssembly without threads has no audio thread: SDL's disk and dummy drivers cannot play, and the "
+           "browser's own audio callbacks do not run under node";
+}
+
+std::string whyStderrIsNotCaptured()
+{
+    return "this Emscripten's dup2() reopens a file by its name, so GoogleTest can neither send stderr into its "
+           "capture file (made with O_EXCL) nor give the real stderr back";
+}
