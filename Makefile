@@ -66,14 +66,16 @@ test-windows: windows
 	@tools/windows/wine-session.sh $(WINDOWS)/wine sh -c 'cd $(WINDOWS) && ctest --output-on-failure -j $(JOBS)'
 
 # The game in the browser: the page folder $(WEB)/page, built with Debian's
-# Emscripten and served as it is by any static web server. The music is the
-# host build's (composed there if it is not yet). Emscripten's scripts run
-# on Debian's python3 (see tools/web/emscripten.cmake).
+# Emscripten and served as it is by any static web server. The music and
+# the icon are the host build's (made there if they are not yet; a new
+# host build holds only the game). Emscripten's scripts run on Debian's
+# python3 (see tools/web/emscripten.cmake).
 web: export EMSDK_PYTHON = /usr/bin/python3
 web:
 	@tools/install-deps.sh web
-	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS) --target music
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake $(BUILD) >/dev/null; else \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null; fi
+	@cmake --build $(BUILD) -j $(JOBS) --target music icon
 	@JOBS=$(JOBS) tools/web/build-deps.sh $(WEB)/deps
 	@emcmake cmake -S . -B $(WEB) -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=OFF \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/web/emscripten.cmake \
