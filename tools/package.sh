@@ -1,22 +1,27 @@
 #!/bin/sh
-# Makes the ready-to-play archives. Each holds one folder: the game, its
-# music, the player's README and the licences; the records are written
-# beside the program, so the folder is the whole install. The Linux folder
-# adds the icon, the menu entry and the script that puts that entry into
-# the player's menu; the Windows program carries its icon itself.
+# Makes the ready-to-play archives. The Linux and Windows ones hold one
+# folder: the game, its music, the player's README and the licences; the
+# records are written beside the program, so the folder is the whole
+# install. The Linux folder adds the icon, the menu entry and the script
+# that puts that entry into the player's menu; the Windows program carries
+# its icon itself. The web one holds the page folder itself, index.html at
+# its top, as web-game sites take it and any static web server serves it.
 #
-#   tools/package.sh VERSION OUT LINUX_BUILD [WINDOWS_BUILD WINDOWS_LICENCES]
+#   tools/package.sh VERSION OUT LINUX_BUILD [WINDOWS_BUILD WINDOWS_LICENCES [WEB_PAGE WEB_LICENCES]]
 #
 # LINUX_BUILD holds quorvalindrex, the music composed for it and the icon
 # drawn for it (icon/quorvalindrex-SIZE.png); the Windows archive takes that
-# same music file, so both ship the same bytes.
-# WINDOWS_LICENCES holds the licences of the libraries the .exe carries.
+# same music file, so both ship the same bytes (the page's .data holds it
+# too). WEB_PAGE is the browser build's page folder. *_LICENCES hold the
+# licences of the libraries the .exe or the page carries.
 set -eu
 version=$1
 out=$2
 linux=$3
 windows=${4:-}
 windows_licences=${5:-}
+web_page=${6:-}
+web_licences=${7:-}
 music="Tamsirel - Traveling.ogg"
 here=$(cd "$(dirname "$0")/.." && pwd)
 mkdir -p "$out"
@@ -56,11 +61,54 @@ stamp "$name"
   gzip -9n >"$out/$name.tar.gz"
 echo "$out/$name.tar.gz"
 
+# zip_up NAME BASE PATH: the zip NAME.zip of the files under $stage/BASE/PATH,
+# named by their paths from BASE. Each entry holds only its name, its mode
+# and its time (the stamp, in UTC): zip writers that also store the time
+# the file was last read, or its inode's change time, write other bytes on
+# every run.
+zip_up() {
+  rm -f "$out/$1.zip"
+  (cd "$stage/$2" && find "$3" -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC python3 -c '
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
+    for name in sys.stdin.read().splitlines():
+        archive.write(name)
+' "$out/$1.zip")
+  echo "$out/$1.zip"
+}
+
 if [ -n "$windows" ]; then
   name=quorvalindrex-$version-windows-x86_64
   folder "$name" "$windows/quorvalindrex.exe" "$windows_licences"
   stamp "$name"
-  rm -f "$out/$name.zip"
-  (cd "$stage" && find "$name" -type f | LC_ALL=C sort >list && cmake -E tar cf "$out/$name.zip" --format=zip --files-from=list)
-  echo "$out/$name.zip"
+  zip_up "$name" . "$name"
+fi
+
+# A section of the desktop README, by its title.
+section() {
+  awk -v title="$1" '{ line[NR] = $0 }
+    END { for (i = 1; i <= NR; i++) {
+            if (line[i + 1] ~ /^-+$/) inside = line[i] == title
+            if (inside) print line[i] } }' "$here/docs/player-readme.txt"
+}
+
+if [ -n "$web_page" ]; then
+  name=quorvalindrex-$version-web
+  mkdir -p "$stage/$name/licences"
+  cp -R "$web_page/." "$stage/$name/"
+  # The desktop README's opening, controls and licences hold for the
+  # browser too; starting the game and the records differ.
+  {
+    sed -n '1,/^STARTING THE GAME$/p' "$here/docs/player-readme.txt" | sed '$d'
+    sed -n '1,/^YOUR RECORDS$/p' "$here/docs/player-readme-web.txt" | sed '$d'
+    section CONTROLS
+    sed -n '/^YOUR RECORDS$/,$p' "$here/docs/player-readme-web.txt"
+    printf '\n\n'
+    section LICENCES
+  } >"$stage/$name/README.txt"
+  cp "$here"/third_party_licenses/* "$stage/$name/licences/"
+  [ -z "$web_licences" ] || cp "$web_licences"/* "$stage/$name/licences/"
+  find "$stage/$name" -type d -exec chmod 755 {} + -o -type f -exec chmod 644 {} +
+  stamp "$name"
+  zip_up "$name" "$name" .
 fi

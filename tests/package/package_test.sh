@@ -7,13 +7,17 @@
 # root, such a system is made with debootstrap in CLEAN_ROOT (kept there
 # for the next run) and the game is played inside it; without root, the
 # libraries the game names are checked against those packages instead.
+# The web archive is unpacked as a web host does it: the page at its top,
+# everything the page names beside it, and the desktop games' music in the
+# page's file system.
 #
-#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX]
+#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX [WEB_ZIP]]
 set -u
 clean_root=$(readlink -m "$1")
 linux_archive=$(readlink -f "$2")
 windows_archive=${3:+$(readlink -f "$3")}
 wine_prefix=${4:-}
+web_archive=${5:+$(readlink -f "$5")}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 . "$here/window/helpers.sh"
@@ -124,6 +128,27 @@ if [ -n "$windows_archive" ]; then
     start_wine "$wine_prefix"
     launch() { start_windows_program "$game_dir/quorvalindrex.exe" "$elsewhere" >"$work/out" 2>&1; }
     play_once "windows, under Wine"
+  fi
+fi
+
+# The browser's.
+if [ -n "$web_archive" ]; then
+  page=$(mktemp -d "$work/web.XXXXXX")
+  if (cd "$page" && cmake -E tar xf "$web_archive"); then
+    for file in index.html index.js index.wasm index.data README.txt licences/SDL2.txt licences/emscripten.txt; do
+      [ -f "$page/$file" ] || fail "web: $file missing from the top of the archive"
+    done
+    for name in index.wasm index.data; do
+      grep -q "[\"']$name[\"']" "$page/index.js" || fail "web: index.js does not load $name"
+    done
+    for link in $(grep -o '\(src\|href\)="[^"]*"' "$page/index.html" | sed 's/^[a-z]*="//; s/"$//' | grep -v '[:#]'); do
+      [ -f "$page/$link" ] || fail "web: the page names $link, which the archive does not hold"
+    done
+    # The preloaded file system holds just the music file: its bytes alone.
+    cmp -s "$page/index.data" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
+      fail "the web archive ships other music than the Linux one"
+  else
+    fail "cannot unpack $web_archive"
   fi
 fi
 
