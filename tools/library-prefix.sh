@@ -8,7 +8,7 @@
 #   prefix_end
 #
 # A prefix is known by its key: the recipe files (the build script, the
-# tool chain file, this file), the exact source packages apt would fetch
+# tool chain files, this file), the exact source packages apt would fetch
 # (names, versions and hashes) and the versions of the tool packages (the
 # compilers, GoogleTest's sources). prefix_begin exits the script when
 # PREFIX already holds a complete build of that key, or fills it from the
@@ -68,7 +68,8 @@ prefix_begin() {
   sources=$(source_files $source_packages) || exit 1
   # shellcheck disable=SC2086
   tools=$(dpkg-query -W $tool_packages) || exit 1
-  key=$(printf '%s\n' "$sources" "$tools" | cat "$@" "$here/../library-prefix.sh" - | sha256sum | cut -c1-24)
+  key=$(printf '%s\n' "$sources" "$tools" |
+    cat "$@" "$here/../library-prefix.sh" "$here/../cross-prefix.cmake" - | sha256sum | cut -c1-24)
   stamp=$prefix/.complete
   if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ]; then exit 0; fi
   started=$(date +%s)

@@ -14,7 +14,7 @@ toolchain=$here/emscripten.cmake
 # Debian's python3 for Emscripten's scripts, node finding its parser: see
 # emscripten.cmake.
 export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
-prefix_begin web "${1:?usage: build-deps.sh PREFIX}" "libsdl2 libogg libvorbis" "emscripten googletest" \
+prefix_begin web "${1:?usage: build-deps.sh PREFIX}" "libsdl2 libogg libvorbis" "emscripten clang-14 lld-14 binaryen googletest" \
   "$0" "$toolchain"
 
 # The browser gets no threads from this game (no pthreads build), so

@@ -20,23 +20,8 @@ set(CMAKE_CXX_COMPILER_LAUNCHER env EMSDK_PYTHON=/usr/bin/python3)
 set(CMAKE_C_LINKER_LAUNCHER env EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER env EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs)
 
-# try_compile() reads this file again in a fresh project.
-if(NOT QV_DEPS_PREFIX AND DEFINED ENV{QV_DEPS_PREFIX})
-  set(QV_DEPS_PREFIX "$ENV{QV_DEPS_PREFIX}")
-endif()
-if(NOT QV_DEPS_PREFIX)
-  message(FATAL_ERROR "set QV_DEPS_PREFIX to the prefix that tools/web/build-deps.sh fills")
-endif()
-set(ENV{QV_DEPS_PREFIX} "${QV_DEPS_PREFIX}")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QV_DEPS_PREFIX)
+include(${CMAKE_CURRENT_LIST_DIR}/../cross-prefix.cmake)
 list(APPEND CMAKE_FIND_ROOT_PATH "${QV_DEPS_PREFIX}")
-
-# pkg-config sees the prefix and nothing of the host (whose SDL2 headers
-# would otherwise win), and gives what a static link needs.
-set(ENV{PKG_CONFIG_LIBDIR} "${QV_DEPS_PREFIX}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-set(PKG_CONFIG_ARGN --static CACHE STRING "")
 
 # Exact numbers in the libraries too.
 set(CMAKE_C_FLAGS_INIT "-ffp-contract=off")

@@ -12,28 +12,12 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-# try_compile() reads this file again in a fresh project.
-if(NOT QV_DEPS_PREFIX AND DEFINED ENV{QV_DEPS_PREFIX})
-  set(QV_DEPS_PREFIX "$ENV{QV_DEPS_PREFIX}")
-endif()
-if(NOT QV_DEPS_PREFIX)
-  message(FATAL_ERROR "set QV_DEPS_PREFIX to the prefix that tools/windows/build-deps.sh fills")
-endif()
-set(ENV{QV_DEPS_PREFIX} "${QV_DEPS_PREFIX}")
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QV_DEPS_PREFIX)
-
+include(${CMAKE_CURRENT_LIST_DIR}/../cross-prefix.cmake)
 set(CMAKE_FIND_ROOT_PATH "${QV_DEPS_PREFIX}" /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# pkg-config sees the prefix and nothing of the host, and gives what a
-# static link needs.
-set(ENV{PKG_CONFIG_LIBDIR} "${QV_DEPS_PREFIX}/lib/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "")
-set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
-set(PKG_CONFIG_ARGN --static CACHE STRING "")
 
 # One self-contained .exe that needs only the system's DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
