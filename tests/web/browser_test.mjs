@@ -264,14 +264,22 @@ async function playAndQuit(browser, address) {
   check(await awaitTitle(page, 5), 'Escape did not return to the title');
   check(await page.evaluate(() => window.scrollY === 0 && window.scrollX === 0), 'the page scrolled');
 
-  await clickGame(page, 560, 516);
-  const ended = page.getByText('The game has ended.');
-  check(await ended.isVisible({ timeout: 5000 }).catch(() => false) ||
-        await ended.waitFor({ timeout: 5000 }).then(() => true, () => false), 'QUIT left no message');
-  const again = page.getByRole('button', { name: 'Play again' });
-  if (check(await again.isVisible(), 'QUIT left no way to play again')) {
+  // QUIT, and Escape on the title, end the game: the loop and the music
+  // stop, and the page says so with a way to play again.
+  for (const [how, end] of [['QUIT', () => clickGame(page, 560, 516)], ['Escape', () => page.keyboard.press('Escape')]]) {
+    await end();
+    const ended = await page.getByText('The game has ended.').waitFor({ timeout: 5000 }).then(() => true, () => false);
+    check(ended, `${how} on the title left no message`);
+    const frames = await page.evaluate(() => Module.gameFrames);
+    await page.waitForTimeout(300);
+    check(await page.evaluate((n) => Module.gameFrames === n, frames), `${how}: the frames go on after the end`);
+    const sound = await audio();
+    check(sound === 'none' || sound === 'closed', `${how}: the music goes on after the end (${sound})`);
+    const again = page.getByRole('button', { name: 'Play again' });
+    if (!check(await again.isVisible(), `${how} left no way to play again`)) break;
     await again.click();
-    check(await awaitTitle(page), 'Play again did not bring the title back');
+    check(await awaitTitle(page), `${how}: Play again did not bring the title back`);
+    await clickGame(page, 400, 300);  // a click, so that the music may play again
   }
   noPageErrors(page, 'play');
   await context.close();
