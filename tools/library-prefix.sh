@@ -123,6 +123,8 @@ add_to_cache() {
   [ -n "$entry" ] || return 0
   mkdir -p "$cache" 2>/dev/null || return 0
   copy=$(mktemp -d "$cache/.$kind-$key.XXXXXX" 2>/dev/null) || return 0
+  # What lies under the name without the stamp of this key is damaged.
+  [ ! -e "$entry" ] || [ "$(cat "$entry/.complete" 2>/dev/null)" = "$key" ] || drop "$entry"
   if cp -a "$prefix/." "$copy/" && echo "$prefix" >"$copy/.origin" && mv -T "$copy" "$entry" 2>/dev/null; then
     echo "$kind libraries: kept in the cache ($entry)"
   else
@@ -130,10 +132,14 @@ add_to_cache() {
   fi
   # Builds of other keys unused for a month, and copies left by a run that
   # was stopped, go.
-  find "$cache" -mindepth 1 -maxdepth 1 -name "$kind-*" ! -name "$kind-$key" -mtime +30 -exec rm -rf {} + 2>/dev/null
+  find "$cache" -mindepth 1 -maxdepth 1 -name "$kind-*" ! -name "$kind-$key" -mtime +30 |
+    while read -r old; do drop "$old"; done
   find "$cache" -mindepth 1 -maxdepth 1 -name ".$kind-*" -mmin +600 -exec rm -rf {} + 2>/dev/null
   return 0
 }
+
+# An entry loses its stamp first: removed half-way, it is no longer taken.
+drop() { rm -f "$1/.complete" && rm -rf "$1"; }
 
 prefix_end() {
   rm -rf "$work"

@@ -85,6 +85,8 @@ rm "$entry/.complete"
 FOO=1.1 run four && [ "$(builds)" -eq 3 ] || fail "an entry without its stamp was taken"
 echo "not the key" >"$entry/.complete"
 FOO=1.1 run five && [ "$(builds)" -eq 4 ] || fail "an entry with another key's stamp was taken"
+# The build that found it damaged has put a whole one in its place.
+FOO=1.1 run five-again && [ "$(builds)" -eq 4 ] || fail "a damaged entry was not replaced by the next build"
 
 # A build that fails leaves its prefix unstamped and the cache as it was.
 before=$(ls -A "$work/cache")
