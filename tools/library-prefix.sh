@@ -105,6 +105,7 @@ step() {
 # packages and scripts name that folder, and are pointed at this one.
 take_from_cache() {
   rm -rf "$prefix" "$prefix.part" &&
+    mkdir -p "$(dirname "$prefix")" &&
     cp -a "$entry" "$prefix.part" &&
     rm -f "$prefix.part/.complete" &&
     built_at=$(cat "$prefix.part/.origin") &&

@@ -66,11 +66,12 @@ run one || fail "the first build failed: $(cat "$work/out")"
 
 run one && [ "$(builds)" -eq 1 ] || fail "a complete prefix was built again"
 
-run two || fail "taking the prefix from the cache failed: $(cat "$work/out")"
+# A new clone's prefix, in a build folder that does not exist yet.
+run clone/build/deps || fail "taking the prefix from the cache failed: $(cat "$work/out")"
 [ "$(builds)" -eq 1 ] || fail "a second folder was built instead of taken from the cache"
-grep -qx "prefix=$work/two" "$work/two/lib/pkgconfig/foo.pc" ||
-  fail "the cached prefix still names another folder: $(cat "$work/two/lib/pkgconfig/foo.pc")"
-cmp -s "$work/one/.complete" "$work/two/.complete" || fail "the copied prefix has another stamp"
+grep -qx "prefix=$work/clone/build/deps" "$work/clone/build/deps/lib/pkgconfig/foo.pc" ||
+  fail "the cached prefix still names another folder: $(cat "$work/clone/build/deps/lib/pkgconfig/foo.pc")"
+cmp -s "$work/one/.complete" "$work/clone/build/deps/.complete" || fail "the copied prefix has another stamp"
 
 # Another version of a source package is another key.
 FOO=1.1 run three && [ "$(builds)" -eq 2 ] || fail "a new source package version did not build anew"
