@@ -233,6 +233,45 @@ TEST_F(HeadlessPlatform, TextCellsLandOnTheirPixels)
     EXPECT_EQ(headless::screenPixel(500, 300), 0xFFFFFFFFu);
 }
 
+// A few glyphs as the Spleen 8 x 16 font publishes them (copied from its
+// console font file, not through our converter): each cell draws exactly
+// these pixels, the top row first, the leftmost column first.
+TEST_F(HeadlessPlatform, GlyphsAreTheFontsOwn)
+{
+    using namespace platform;
+    struct Glyph {
+        char code;
+        const char* rows[16];
+    } glyphs[] = {
+        {'$', {"........", "...#....", ".######.", "##.#....", "##.#....", "##.#....", ".#####..", "...#.##.",
+               "...#.##.", "...#.##.", "...#.##.", "######..", "...#....", "........", "........", "........"}},
+        {'0', {"........", "........", ".#####..", "##...##.", "##...##.", "##..###.", "##.####.", "####.##.",
+               "###..##.", "##...##.", "##...##.", ".#####..", "........", "........", "........", "........"}},
+        {'Q', {"........", "........", ".#####..", "##...##.", "##...##.", "##...##.", "##...##.", "##...##.",
+               "##...##.", "##.#.##.", "##.#.##.", ".#####..", "...##...", "....##..", "........", "........"}},
+        {':', {"........", "........", "........", "........", "........", "...##...", "...##...", "........",
+               "........", "........", "...##...", "...##...", "........", "........", "........", "........"}},
+        {'g', {"........", "........", "........", "........", "........", ".######.", "##...##.", "##...##.",
+               "##...##.", "##...##.", "##...##.", ".#####..", ".....##.", ".....##.", "######..", "........"}},
+    };
+    setColor(255, 255, 255);
+    setAlpha(1.0);
+    setScale(1, 1);
+    std::string line;
+    for (const Glyph& g : glyphs) line += g.code;
+    drawText(line, 40, 60);
+    for (size_t i = 0; i < std::size(glyphs); ++i) {
+        SCOPED_TRACE(glyphs[i].code);
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const bool lit = glyphs[i].rows[row][column] == '#';
+                EXPECT_EQ(headless::screenPixel(40 + 8 * static_cast<int>(i) + column, 60 + row),
+                          lit ? 0xFFFFFFFFu : 0xFF000000u)
+                    << "row " << row << ", column " << column;
+            }
+    }
+}
+
 TEST_F(HeadlessPlatform, ImagesAreDrawnByTheirHandle)
 {
     using namespace platform;
