@@ -321,3 +321,66 @@ TEST_F(States, AStalledFrameEndsAZoomOnItsEndPicture)
     EXPECT_TRUE(onTime[0] == stalled[0]) << "the first flight frames differ";
     EXPECT_TRUE(onTime[1] == stalled[1]) << "the title screens differ";
 }
+
+// The millisecond clock wraps at 2^32 (after 49.7 days) and turns negative
+// as an int at 2^31: a zoom and a flight across either take what they take
+// anywhere else.
+TEST_F(States, TheClockWrapsUnnoticed)
+{
+    for (const uint32_t before : {0xFFFFF000u, 0x7FFFF000u}) {
+        SCOPED_TRACE(before);
+        platform::stop();
+        startHeadlessGame(game, before);
+        runFrame(game);
+        platform::headless::mouseClick(startX, startY);
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateToFlight);
+        int frames = 0;
+        while (game.gameState == stateToFlight && frames < 200) {
+            runFrame(game);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 126) << "2016 ms of zoom, the first frame past 2000";
+        keyPress(platform::keyUp);
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateFlight);
+        for (int i = 0; i < 200; ++i) {
+            const int runTime = game.runTime;
+            runFrame(game);
+            ASSERT_EQ(game.frameElapsed, 16) << "frame " << i;
+            ASSERT_EQ(game.runTime, runTime + 16) << "frame " << i;
+        }
+        keyRelease(platform::keyUp);
+        EXPECT_TRUE(static_cast<uint32_t>(game.frameClock) < before || game.frameClock < static_cast<int>(before))
+            << "the clock did not pass the wrap";
+    }
+}
+
+// The same on the system's clock with the real timer between the frames:
+// each frame's elapsed time is what passed, across the wrap too, and the
+// run clock adds them up.
+TEST_F(States, OnTheRealClockFramesCrossTheWrap)
+{
+    enterFlight();
+    keyPress(platform::keyUp);
+    runFrame(game);
+    platform::headless::putOnRealClock(0);
+    platform::headless::putOnRealClock(0u - 100u - platform::millisecs());
+    game.frameTimer = platform::createTimer(60);
+    game.frameClock = static_cast<int>(platform::millisecs());
+    const int runTime = game.runTime;
+    int elapsed = 0;
+    bool wrapped = false;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t clock = static_cast<uint32_t>(game.frameClock);
+        platform::waitTimer(game.frameTimer);
+        ASSERT_EQ(gameFrame(game), FrameOutcome::keepRunning);
+        ASSERT_GE(game.frameElapsed, 0);
+        ASSERT_LT(game.frameElapsed, 1000);
+        elapsed += game.frameElapsed;
+        wrapped = wrapped || static_cast<uint32_t>(game.frameClock) < clock;
+    }
+    keyRelease(platform::keyUp);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(game.runTime - runTime, elapsed);
+}
