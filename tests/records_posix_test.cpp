@@ -125,6 +125,43 @@ TEST_F(RecordFile, WhatIsNoRegularFileIsLeftAlone)
     }
 }
 
+// The rewrite keeps the file's mode, whatever the mask for new files; only
+// a new file takes its mode from the mask. Through a link, the target keeps
+// its own.
+TEST_F(RecordFile, RewritingKeepsTheFilesMode)
+{
+    struct Case {
+        const char* what;
+        bool exists, linked;
+        mode_t mode;  // the file's before, and after
+    } cases[] = {
+        {"0644", true, false, 0644}, {"0666", true, false, 0666}, {"0600", true, false, 0600},
+        {"0604", true, false, 0604}, {"0666 through a link", true, true, 0666},
+        {"a new file: 0666 less the mask", false, false, 0640},
+    };
+    const mode_t mask = umask(027);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("hs.dat");
+        std::filesystem::remove_all("kept");
+        const std::string path = c.linked ? "kept" : "hs.dat";
+        if (c.linked) {
+            ASSERT_EQ(symlink("kept", "hs.dat"), 0);
+        }
+        if (c.exists) {
+            writeBytesTo(path, realRecords);
+            ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        }
+        const Game game = cycle(80000, 100);
+        EXPECT_EQ(game.bestTime, 80000);
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << (status.st_mode & 07777);
+        EXPECT_EQ(readBytesOf(path), (Bytes{0x80, 0x38, 0x01, 0x00, 0x64, 0x00, 0x00, 0x00}));
+    }
+    umask(mask);
+}
+
 // A player may link the record file into a folder of their own: the link
 // stays a link, and the records are read and replaced at its target.
 TEST_F(RecordFile, ALinkIsFollowedAndKept)
