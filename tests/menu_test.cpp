@@ -238,3 +238,42 @@ TEST_F(Menu, EveryRunStartsAsTheFirstDid)
         }
     }
 }
+
+// The second completed run reads the records anew, lowers what it beats
+// and shows its own result, not the first run's.
+TEST_F(Menu, ASecondCompletedRunShowsItsOwnResult)
+{
+    records_test::writeBytes(betterRecords);
+    endRunOn(stateComplete);
+    struct Run {
+        int time, cost;
+        const char* line;
+        std::vector<ScreenText> records;
+        records_test::Bytes file;
+    } second{65000, 9500, "TIME 1:05.00        COST 9500$", {{"1:05.00", 138, 380, 2}, {"     9000$", 500, 380, 2}},
+             {0xe8, 0xfd, 0x00, 0x00, 0x28, 0x23, 0x00, 0x00}};
+    platform::headless::mouseClick(240, 516);
+    runFrame(game);
+    ASSERT_EQ(game.gameState, stateToFlight);
+    ASSERT_TRUE(runUntilState(game, stateFlight, 200));
+    runFrame(game);  // the landing on planet 0
+    game.runTime = second.time - 16;  // the run's last frame adds its 16 ms
+    game.runCost = second.cost;
+    landedCount = 10;
+    platform::headless::mouseMove(0, 0);
+    ASSERT_TRUE(runUntilState(game, stateComplete, 300));
+    EXPECT_EQ(records_test::readBytes(), second.file);
+    std::vector<ScreenText> blue{{"FASTEST TRIP", 138, 350, 2}, {"CHEAPEST TRIP", 452, 350, 2}};
+    blue.insert(blue.end(), second.records.begin(), second.records.end());
+    const std::vector<bool> mintDrawn = pixelsOf(mint), blueDrawn = pixelsOf(skyBlue);
+    EXPECT_EQ(difference(blueDrawn, textsAlone(blue, 164, 204, 255)), "");
+    EXPECT_EQ(difference(mintDrawn, textsAlone({{"QUORVALINDREX", 242, 62, 3},
+                                                {"1.04", 380, 100, 1},
+                                                {"by Brennwick", 348, 116, 1},
+                                                {"START", 202, 502, 2},
+                                                {"QUIT", 530, 502, 2},
+                                                {"MISSION COMPLETE!", 265, 200, 2},
+                                                {second.line, 159, 240, 2}},
+                                               128, 255, 192)),
+              "");
+}
