@@ -135,10 +135,12 @@ start_wine() {
   WINEPREFIX=$(realpath -m "$1")
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+  # Wine's server folder would stay in the temp folder: it goes with $work.
+  export TMPDIR="$work"
   "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 }
 
-stop_wine() { [ -z "${WINEPREFIX:-}" ] || /usr/lib/wine/wineserver -k 2>/dev/null; }
+stop_wine() { [ -z "${WINEPREFIX:-}" ] || { /usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>/dev/null; }; }
 
 # Starts the Windows program $1 from the folder $2 with DISPLAY gone from
 # its own environment, as on Windows, while Wine itself draws on Xvfb; sets
