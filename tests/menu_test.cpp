@@ -10,6 +10,7 @@
 #include "game/states.h"
 #include "platform.h"
 #include "record_files.h"
+#include "scenes.h"
 #include "screen_text.h"
 #include "support.h"
 #include "world/planets.h"
@@ -30,19 +31,6 @@ protected:
         startHeadlessGame(game);
     }
     void TearDown() override { platform::stop(); }
-
-    // From the title through a zoom-out to the given end-of-run screen, as
-    // if a run of 83450 ms and 12345 had ended so.
-    void endRunOn(int screen)
-    {
-        runFrame(game);
-        game.gameState = screen + 4;
-        game.transitionStart = game.frameClock;
-        game.recordsPending = screen == stateComplete ? 1 : 0;
-        game.runTime = 83450;
-        game.runCost = 12345;
-        ASSERT_TRUE(runUntilState(game, screen, 200));
-    }
 
     Game game;
 };
@@ -76,7 +64,7 @@ TEST_F(Menu, ScreensShowTheirTextsWhereTheyBelong)
         if (c.screen == stateTitle)
             runFrame(game);
         else
-            endRunOn(c.screen);
+            endRunOn(game, c.screen);
         ASSERT_EQ(game.gameState, c.screen);
         const std::vector<bool> mintDrawn = pixelsOf(mint), blueDrawn = pixelsOf(skyBlue);
         std::vector<ScreenText> mintTexts = menu;
@@ -243,8 +231,7 @@ TEST_F(Menu, EveryRunStartsAsTheFirstDid)
 // and shows its own result, not the first run's.
 TEST_F(Menu, ASecondCompletedRunShowsItsOwnResult)
 {
-    records_test::writeBytes(betterRecords);
-    endRunOn(stateComplete);
+    endRunOn(game, stateComplete);
     struct Run {
         int time, cost;
         const char* line;

@@ -29,8 +29,8 @@ void writeBetterRecords()
     expect(file != nullptr && std::fwrite(bytes, 1, 8, file) == 8 && std::fclose(file) == 0, "records written");
 }
 
-// A run of 83450 ms and 12345 ends on `screen` through its zoom-out, the
-// records of writeBetterRecords() standing.
+}  // namespace
+
 void endRunOn(Game& game, int screen)
 {
     writeBetterRecords();
@@ -42,6 +42,8 @@ void endRunOn(Game& game, int screen)
     game.runCost = 12345;
     expect(runUntilState(game, screen, 200), "the end-of-run screen");
 }
+
+namespace {
 
 // Mid-run over the big white planet: three planets done, one life lost,
 // Up held (the main engine and both steering jets fire), braking the

@@ -19,3 +19,8 @@ const std::vector<Scene>& scenes();
 // Starts the headless game in a fresh scratch folder and plays the scene;
 // the screen then holds its picture. Stop the platform afterwards.
 void playScene(const Scene& scene, Game& game);
+
+// From the title, a run of 83450 ms and 12345 ends on `screen` (complete or
+// failed) through its zoom-out, with records of 70000 ms and 9000 in the
+// record file, which the run does not beat.
+void endRunOn(Game& game, int screen);
