@@ -49,6 +49,26 @@ protected:
 
 }  // namespace
 
+// The loop's values when the first frame starts, as the description's
+// start-up table gives them.
+TEST_F(States, TheFirstFrameStartsFromTheDescribedValues)
+{
+    EXPECT_EQ(game.gameState, stateTitle);
+    EXPECT_EQ(game.frameClock, 1000) << "the clock read at start-up";
+    EXPECT_EQ(game.frameTimer.period, 16u);
+    EXPECT_EQ(game.transitionStart, 0);
+    EXPECT_EQ(game.viewBlend, 1.0f);
+    EXPECT_EQ(game.transitionZoom, 2.0f);
+    EXPECT_EQ(game.viewZoom, 0.0f);
+    EXPECT_EQ(game.targetPlanet, 9) << "the last planet read from the catalogue";
+    EXPECT_EQ(game.runTime, 0);
+    EXPECT_EQ(game.runCost, 0);
+    EXPECT_EQ(game.recordsPending, 1);
+    EXPECT_EQ(game.mainJet + game.leftJet + game.rightJet, 0);
+    for (const double field : {double(ship.x), double(ship.y), double(ship.a), ship.Sx, ship.Sy, ship.Rz, ship.S})
+        EXPECT_EQ(field, 0.0) << "the lander record starts all zero";
+}
+
 TEST_F(States, FirstFrameShowsTheTitleAndWritesTheRecords)
 {
     EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
