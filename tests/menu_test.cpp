@@ -196,12 +196,15 @@ TEST_F(Menu, EveryRunStartsAsTheFirstDid)
         platform::headless::keyRelease(platform::keyUp);
         ASSERT_EQ(game.gameState, stateFlight);
         planets[4].c = 1;
-        // Back at rest on planet 0, where the view is at its closest: an
-        // abandoned run keeps its zoom for the next zoom-in.
+        // Back on planet 0, where the view is at its closest (an abandoned
+        // run keeps its zoom for the next zoom-in), still turning and
+        // drifting.
         ship.x = 0.0f;
         ship.y = 606.0f;
-        ship.a = 270.0f;
-        ship.Sx = ship.Sy = ship.Rz = 0.0;
+        ship.a = 271.0f;
+        ship.Sx = 0.01;
+        ship.Sy = 0.0;
+        ship.Rz = 0.5;
         runFrame(game);
         ASSERT_EQ(game.viewZoom, 2.0f);
         if (c.screen == stateComplete) landedCount = 10;
