@@ -37,7 +37,7 @@ protected:
 
 }  // namespace
 
-// The texts as the description lays them out, pixel for pixel; the run's
+// Every text where it belongs, pixel for pixel; the run's
 // own result on the complete screen, the records beside it.
 TEST_F(Menu, ScreensShowTheirTextsWhereTheyBelong)
 {

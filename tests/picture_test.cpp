@@ -1,6 +1,6 @@
 // Whole screens, pinned: each scene's picture is compared pixel for pixel
 // with its reference picture in tests/pictures, made by `make pictures` and
-// checked by eye against the description. A deliberate change of the
+// checked by eye before they were committed. A deliberate change of the
 // picture is made there again and shows in review.
 #include <gtest/gtest.h>
 

@@ -49,8 +49,7 @@ protected:
 
 }  // namespace
 
-// The loop's values when the first frame starts, as the description's
-// start-up table gives them.
+// The loop's values when the first frame starts.
 TEST_F(States, TheFirstFrameStartsFromTheDescribedValues)
 {
     EXPECT_EQ(game.gameState, stateTitle);
