@@ -62,7 +62,7 @@ void flyOverPlanet3(Game& game)
     game.runCost = 18765;
     ship.x = 4590.0f;
     ship.y = 200.0f;
-    ship.a = 300.0f;
+    ship.a = 300.7f;  // drawn turned by 300 degrees, its whole part
     ship.Sx = 0.12;
     ship.Sy = 0.15;
     ship.Rz = 0.0;

@@ -346,10 +346,19 @@ TEST_F(States, AStalledFrameEndsAZoomOnItsEndPicture)
 // anywhere else.
 TEST_F(States, TheClockWrapsUnnoticed)
 {
-    for (const uint32_t before : {0xFFFFF000u, 0x7FFFF000u}) {
-        SCOPED_TRACE(before);
+    struct Case {
+        const char* what;
+        uint32_t clock;  // at start-up
+    } cases[] = {
+        {"a zoom across 2^32", 0xFFFFFC00u},
+        {"a flight across 2^32", 0xFFFFF000u},
+        {"a zoom across 2^31", 0x7FFFFC00u},
+        {"a flight across 2^31", 0x7FFFF000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         platform::stop();
-        startHeadlessGame(game, before);
+        startHeadlessGame(game, c.clock);
         runFrame(game);
         platform::headless::mouseClick(startX, startY);
         runFrame(game);
@@ -370,7 +379,7 @@ TEST_F(States, TheClockWrapsUnnoticed)
             ASSERT_EQ(game.runTime, runTime + 16) << "frame " << i;
         }
         keyRelease(platform::keyUp);
-        EXPECT_TRUE(static_cast<uint32_t>(game.frameClock) < before || game.frameClock < static_cast<int>(before))
+        EXPECT_TRUE(static_cast<uint32_t>(game.frameClock) < c.clock || game.frameClock < static_cast<int>(c.clock))
             << "the clock did not pass the wrap";
     }
 }
