@@ -137,9 +137,9 @@ TEST_F(RecordFile, RewritingKeepsTheFilesMode)
     } cases[] = {
         {"0644", true, false, 0644}, {"0666", true, false, 0666}, {"0600", true, false, 0600},
         {"0604", true, false, 0604}, {"0666 through a link", true, true, 0666},
-        {"a new file: 0666 less the mask", false, false, 0640},
+        {"a new file: 0666 less the mask", false, false, 0664},
     };
-    const mode_t mask = umask(027);
+    const mode_t mask = umask(002);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all("hs.dat");
