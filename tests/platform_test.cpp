@@ -227,6 +227,22 @@ TEST_F(HeadlessPlatform, TextCellsLandOnTheirPixels)
     EXPECT_EQ(headless::screenPixel(331, 131), 0xFFFFFFFFu);
     EXPECT_EQ(headless::screenPixel(332, 131), 0xFF000000u);
 
+    // Turned a quarter clockwise about the text's corner, the cells run
+    // down the screen: the second cell lies below the first, left of x.
+    setScale(1, 1);
+    setRotation(90);
+    drawText("\x7f\x7f", 600, 300);
+    setRotation(0);
+    int below = 0, right = 0;
+    for (int y = 300; y < 320; ++y)
+        for (int x = 580; x < 620; ++x) {
+            const bool lit = headless::screenPixel(x, y) == 0xFFFFFFFFu;
+            below += lit && x < 600 && y >= 308;
+            right += lit && x >= 601;
+        }
+    EXPECT_GT(below, 20) << "no second cell below the first";
+    EXPECT_EQ(right, 0) << "a turned text runs along x";
+
     // Codes outside 32..127 are skipped and take no cell.
     setScale(1, 1);
     drawText("\x01\x7f", 500, 300);
