@@ -13,7 +13,7 @@ VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test windows test-windows web test-web play-web bench package archives clean
+.PHONY: all game run everything test windows test-windows web test-web play-web bench package archives pictures clean
 
 all: game
 
@@ -101,6 +101,12 @@ package: windows web
 archives:
 	@grep -q '"$(VERSION)"' src/game/states.cpp || { echo "the title screen does not show version $(VERSION)" >&2; exit 1; }
 	@tools/package.sh $(VERSION) $(DIST) $(BUILD) $(WINDOWS) $(WINDOWS)/deps/licences $(WEB)/page $(WEB)/deps/licences
+
+# The reference pictures the tests compare whole screens with, made anew
+# after a deliberate change of what the game shows. Look at them before
+# committing them.
+pictures: everything
+	@$(BUILD)/tests/make_pictures tests/pictures
 
 bench: everything
 	@$(BUILD)/bench/qv_bench

@@ -14,6 +14,7 @@
 #include "game/states.h"
 #include "presentation/hud.h"
 #include "presentation/text.h"
+#include "screen_text.h"
 #include "support.h"
 #include "world/planets.h"
 
@@ -33,12 +34,6 @@ const Rect timePanel{216, 551, 180, 40};
 const Rect costPanel{404, 551, 180, 40};
 const Rect livesPanel{592, 511, 200, 80};
 
-struct Text {
-    std::string text;
-    int x, y;
-    float scale;
-};
-
 bool near(uint32_t argb, int red, int green, int blue, int tolerance)
 {
     return std::abs(redOf(argb) - red) <= tolerance && std::abs(greenOf(argb) - green) <= tolerance &&
@@ -49,49 +44,6 @@ std::string rgb(uint32_t argb)
 {
     return "(" + std::to_string(redOf(argb)) + ", " + std::to_string(greenOf(argb)) + ", " +
            std::to_string(blueOf(argb)) + ")";
-}
-
-void clearScreen()
-{
-    platform::setBlend(platform::Blend::alpha);
-    platform::setAlpha(1.0);
-    platform::setColor(0, 0, 0);
-    platform::fillRect(0, 0, 800, 600);
-}
-
-// The pixels of one exact colour, as a 800 x 600 mask.
-std::vector<bool> pixelsOf(uint32_t argb)
-{
-    const std::vector<uint32_t> screen = platform::headless::readScreen();
-    std::vector<bool> mask(screen.size());
-    for (size_t i = 0; i < screen.size(); ++i) mask[i] = screen[i] == argb;
-    return mask;
-}
-
-// What the given texts light when drawn alone in one colour.
-std::vector<bool> textsAlone(const std::vector<Text>& texts, int red, int green, int blue)
-{
-    clearScreen();
-    platform::setRotation(0);
-    platform::setColor(red, green, blue);
-    for (const Text& text : texts) {
-        platform::setScale(text.scale, text.scale);
-        platform::drawText(text.text, text.x, text.y);
-    }
-    return pixelsOf(0xFF000000u | red << 16 | green << 8 | blue);
-}
-
-// Empty when the masks agree, else where they first disagree.
-std::string difference(const std::vector<bool>& drawn, const std::vector<bool>& expected)
-{
-    int count = 0;
-    std::string first;
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] == expected[i]) continue;
-        if (count++ == 0)
-            first = std::to_string(i % 800) + ", " + std::to_string(i / 800) + (drawn[i] ? " lit" : " unlit");
-    }
-    return count == 0 ? std::string() : std::to_string(count) + " pixels differ, first at (" + first + ")";
 }
 
 int lastLitColumn(const std::vector<bool>& mask, const Rect& area)

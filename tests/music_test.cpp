@@ -72,6 +72,30 @@ void useDiskAudio(const std::string& path)
     setEnvironment("SDL_DISKAUDIOFILE", path);
 }
 
+// The file with one byte changed in the body of its page in the middle:
+// that page fails its checksum and drops out of the stream.
+Bytes withDamagedPage(Bytes file)
+{
+    std::vector<size_t> pages;
+    for (size_t i = 0; i + 4 <= file.size(); ++i)
+        if (file[i] == 'O' && file[i + 1] == 'g' && file[i + 2] == 'g' && file[i + 3] == 'S') pages.push_back(i);
+    const size_t page = pages[pages.size() / 2];
+    const size_t segments = file[page + 26];
+    file[page + 27 + segments + 10] ^= 0x40;
+    return file;
+}
+
+// A first part that claims more samples than it holds, and a second piece
+// chained after it, long enough to make up the claim.
+Bytes chainedClaimingMore()
+{
+    const int frames = 22050;
+    Bytes first = encodeOgg({sine(440, 44100, frames, 0.5)}, 44100, 7, 2 * frames);
+    const Bytes second = encodeOgg({sine(700, 44100, 4 * frames, 0.5)}, 44100, 8);
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 long firstSound(const std::vector<int16_t>& played)
 {
     const auto found = std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; });
@@ -174,6 +198,8 @@ TEST(OggLoader, RefusesBadFilesWithoutASound)
         {"not Ogg Vorbis", true, text},
         {"cut inside the headers", true, Bytes(good.begin(), good.begin() + 300)},
         {"damaged in the middle", true, damaged},
+        {"one page damaged in the middle", true, withDamagedPage(good)},
+        {"chained, the first part claiming more samples than it holds", true, chainedClaimingMore()},
         {"declares more samples than it holds", true, encodeOgg(signal, 44100, 1, 2 * frames)},
         {"declares more than thirty minutes", true, encodeOgg(signal, 44100, 1, 44100LL * 1801)},
         {"declares an absurd length", true, encodeOgg(signal, 44100, 1, int64_t(1) << 62)},
@@ -326,7 +352,9 @@ TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
 }
 
 // A sound at another rate than the device's is resampled once as one turn
-// of its loop, so the seam stays as smooth as the rest.
+// of its loop, reading round the loop at its seam: the frames there come
+// out as close to the tone as any other frame (a seam that held its first
+// or last frame instead of wrapping would stand out by tens of levels).
 TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
 {
     if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
@@ -343,15 +371,22 @@ TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
 
     const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
     ASSERT_GE(firstSound(played), 0) << "the tone is not in what the device played";
-    const size_t start = static_cast<size_t>(firstSound(played));
-    const double steepest = 0.5 * 32767 * 2 * 3.14159265358979 * 1000 / 48000;
-    for (size_t i = start + 2 * 4800 * 2; i + 2 < played.size(); i += 2) {
-        ASSERT_EQ(played[i], played[i + 1]) << "mono plays on both sides";
-        ASSERT_LE(std::abs(played[i + 2] - played[i]), steepest * 1.05 + 2) << "frame " << (i - start) / 2;
-        if (i >= start + 4 * 4800 * 2) {
-            ASSERT_EQ(played[i], played[i - 4800 * 2]) << "the loop is 4800 frames long at 48 kHz";
-        }
+    // The tone's first frame is 0: it starts a frame before the first sound.
+    const long start = firstSound(played) / 2 - 1;
+    const auto ideal = [](long frame) { return 0.5 * 32767 * std::sin(2 * 3.14159265358979 * 1000 * frame / 48000); };
+    const long frames = static_cast<long>(played.size() / 2);
+    ASSERT_GE(frames, start + 5 * 4800);
+    double seam = 0, elsewhere = 0;
+    for (long f = start + 4800; f < start + 5 * 4800; ++f) {
+        ASSERT_EQ(played[2 * f], played[2 * f + 1]) << "mono plays on both sides";
+        const long inLoop = (f - start) % 4800;
+        const double error = std::abs(played[2 * f] - ideal(f - start));
+        double& largest = inLoop < 8 || inLoop >= 4800 - 8 ? seam : elsewhere;
+        largest = std::max(largest, error);
     }
+    std::printf("largest error at the seam %.1f, elsewhere %.1f\n", seam, elsewhere);
+    EXPECT_LT(elsewhere, 8) << "not the tone";
+    EXPECT_LE(seam, elsewhere + 2) << "a click at the seam";
 }
 
 // ------------------------------------------------------------------ the game
@@ -402,18 +437,25 @@ TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
         {"music missing", nullptr, false, "no music"},
         {"music missing, no audio device", "nosuchdevice", false, "no music"},
         {"music not Ogg Vorbis", nullptr, true, "no music"},
+        {"music with a damaged page", nullptr, true, "no music"},
+        {"music chained, its first part claiming more", nullptr, true, "no music"},
         // With no sound card (as on CI) libasound has much to say; the game
         // still says one line at most.
         {"ALSA, with or without a sound card", "alsa", true, "no audio output", true},
     };
-    const char* dummy = std::getenv("SDL_AUDIODRIVER");
-    const std::string testDriver = dummy ? dummy : "dummy";
+    // Not what the environment says: a test before this one in the same
+    // program may have left the disk driver there.
+    const std::string testDriver = "dummy";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         enterScratchDirectory();
         if (c.musicPresent) {
-            const bool real = std::string(c.name) != "music not Ogg Vorbis";
-            const Bytes bytes = real ? encodeOgg({sine(440, 44100, 20000, 0.5)}, 44100) : Bytes(5000, 'x');
+            const std::string name = c.name;
+            const Bytes piece = encodeOgg({sine(440, 44100, 20000, 0.5)}, 44100);
+            const Bytes bytes = name == "music not Ogg Vorbis"          ? Bytes(5000, 'x')
+                                : name == "music with a damaged page"   ? withDamagedPage(piece)
+                                : name.find("chained") != name.npos     ? chainedClaimingMore()
+                                                                        : piece;
             ASSERT_TRUE(writeBytes(musicFile, bytes));
         }
         setEnvironment("SDL_AUDIODRIVER", c.driver ? c.driver : testDriver);
@@ -421,6 +463,10 @@ TEST(MusicAtStartUp, GameRunsWithOrWithoutSoundAndSaysAtMostOneLine)
         Game game;
         startHeadlessGame(game);
         for (int i = 0; i < 60; ++i) ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
+        // A refused piece is silence, never a short loop or another piece.
+        if (c.says != nullptr) {
+            EXPECT_EQ(platform::headless::soundBytesPlayed(), 0u);
+        }
         platform::stop();
         const std::string said = testing::internal::GetCapturedStderr();
         const std::vector<std::string> lines = gameLines(said);

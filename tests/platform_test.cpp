@@ -1,7 +1,9 @@
 // The platform layer's own rules, on the headless driver.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "maths.h"
 #include "platform.h"
@@ -88,6 +90,46 @@ TEST_F(HeadlessPlatform, KeyCountsClearOnReadAndHeldStateFollowsTheKey)
     EXPECT_EQ(keyHits(keyLeft), 0);
     headless::keyRelease(keyUp);
     EXPECT_FALSE(keyDown(keyUp));
+}
+
+// A held key sends its keyboard's repeats; they keep it held and are no
+// new presses. Only the last key pressed repeats.
+TEST_F(HeadlessPlatform, AHeldKeyRepeatsWithoutNewPresses)
+{
+    using namespace platform;
+    headless::keyPress(keyEscape);
+    for (int i = 0; i < 40; ++i) {
+        headless::advanceClock(50);  // two seconds held: some sixty repeats
+        EXPECT_TRUE(keyDown(keyEscape)) << i;
+    }
+    EXPECT_EQ(keyHits(keyEscape), 1);
+    headless::keyPress(keyUp);  // now Up repeats, and Escape stays held
+    headless::advanceClock(1000);
+    EXPECT_TRUE(keyDown(keyEscape));
+    EXPECT_TRUE(keyDown(keyUp));
+    EXPECT_EQ(keyHits(keyEscape), 0);
+    EXPECT_EQ(keyHits(keyUp), 1);
+    headless::keyRelease(keyUp);
+    headless::keyRelease(keyEscape);
+    headless::advanceClock(1000);
+    EXPECT_FALSE(keyDown(keyUp));
+    EXPECT_FALSE(keyDown(keyEscape));
+    EXPECT_EQ(keyHits(keyEscape) + keyHits(keyUp), 0);
+}
+
+// Only the left button clicks; the others still move the pointer.
+TEST_F(HeadlessPlatform, OnlyTheLeftButtonCounts)
+{
+    using namespace platform;
+    headless::mouseClick(240, 516, headless::MouseButton::right);
+    EXPECT_EQ(mouseHits(), 0);
+    EXPECT_EQ(mouseX(), 240);
+    EXPECT_EQ(mouseY(), 516);
+    headless::mouseClick(250, 517, headless::MouseButton::middle);
+    EXPECT_EQ(mouseHits(), 0);
+    EXPECT_EQ(mouseX(), 250);
+    headless::mouseClick(260, 518, headless::MouseButton::left);
+    EXPECT_EQ(mouseHits(), 1);
 }
 
 TEST_F(HeadlessPlatform, LosingFocusClearsEveryCountAndHeldKey)
@@ -185,10 +227,65 @@ TEST_F(HeadlessPlatform, TextCellsLandOnTheirPixels)
     EXPECT_EQ(headless::screenPixel(331, 131), 0xFFFFFFFFu);
     EXPECT_EQ(headless::screenPixel(332, 131), 0xFF000000u);
 
+    // Turned a quarter clockwise about the text's corner, the cells run
+    // down the screen: the second cell lies below the first, left of x.
+    setScale(1, 1);
+    setRotation(90);
+    drawText("\x7f\x7f", 600, 300);
+    setRotation(0);
+    int below = 0, right = 0;
+    for (int y = 300; y < 320; ++y)
+        for (int x = 580; x < 620; ++x) {
+            const bool lit = headless::screenPixel(x, y) == 0xFFFFFFFFu;
+            below += lit && x < 600 && y >= 308;
+            right += lit && x >= 601;
+        }
+    EXPECT_GT(below, 20) << "no second cell below the first";
+    EXPECT_EQ(right, 0) << "a turned text runs along x";
+
     // Codes outside 32..127 are skipped and take no cell.
     setScale(1, 1);
     drawText("\x01\x7f", 500, 300);
     EXPECT_EQ(headless::screenPixel(500, 300), 0xFFFFFFFFu);
+}
+
+// A few glyphs as the Spleen 8 x 16 font publishes them (copied from its
+// console font file, not through our converter): each cell draws exactly
+// these pixels, the top row first, the leftmost column first.
+TEST_F(HeadlessPlatform, GlyphsAreTheFontsOwn)
+{
+    using namespace platform;
+    struct Glyph {
+        char code;
+        const char* rows[16];
+    } glyphs[] = {
+        {'$', {"........", "...#....", ".######.", "##.#....", "##.#....", "##.#....", ".#####..", "...#.##.",
+               "...#.##.", "...#.##.", "...#.##.", "######..", "...#....", "........", "........", "........"}},
+        {'0', {"........", "........", ".#####..", "##...##.", "##...##.", "##..###.", "##.####.", "####.##.",
+               "###..##.", "##...##.", "##...##.", ".#####..", "........", "........", "........", "........"}},
+        {'Q', {"........", "........", ".#####..", "##...##.", "##...##.", "##...##.", "##...##.", "##...##.",
+               "##...##.", "##.#.##.", "##.#.##.", ".#####..", "...##...", "....##..", "........", "........"}},
+        {':', {"........", "........", "........", "........", "........", "...##...", "...##...", "........",
+               "........", "........", "...##...", "...##...", "........", "........", "........", "........"}},
+        {'g', {"........", "........", "........", "........", "........", ".######.", "##...##.", "##...##.",
+               "##...##.", "##...##.", "##...##.", ".#####..", ".....##.", ".....##.", "######..", "........"}},
+    };
+    setColor(255, 255, 255);
+    setAlpha(1.0);
+    setScale(1, 1);
+    std::string line;
+    for (const Glyph& g : glyphs) line += g.code;
+    drawText(line, 40, 60);
+    for (size_t i = 0; i < std::size(glyphs); ++i) {
+        SCOPED_TRACE(glyphs[i].code);
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 8; ++column) {
+                const bool lit = glyphs[i].rows[row][column] == '#';
+                EXPECT_EQ(headless::screenPixel(40 + 8 * static_cast<int>(i) + column, 60 + row),
+                          lit ? 0xFFFFFFFFu : 0xFF000000u)
+                    << "row " << row << ", column " << column;
+            }
+    }
 }
 
 TEST_F(HeadlessPlatform, ImagesAreDrawnByTheirHandle)
@@ -218,4 +315,50 @@ TEST_F(HeadlessPlatform, ImagesAreDrawnByTheirHandle)
     drawImage(cornered, 200, 100, 0);
     EXPECT_EQ(headless::screenPixel(200, 100), 0xFF00FF00u);
     EXPECT_EQ(headless::screenPixel(199, 100), 0xFF000000u);
+}
+
+// The real clock and timer, not the virtual stand-in: the clock runs in
+// step with the system's monotonic clock, and a wait never returns before
+// its tick, leaves the next tick less than a period ahead and keeps the
+// 16 ms grid, also across the clock's 32-bit wrap. No speed is measured:
+// every bound holds however busy the machine is.
+TEST_F(HeadlessPlatform, TheRealTimerKeepsItsGridAcrossTheClocksWrap)
+{
+    using Steady = std::chrono::steady_clock;
+    const auto ms = [](Steady::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+    for (const uint32_t shift : {0u, 0u - 0x7FFFFFFFu}) {
+        SCOPED_TRACE(shift);
+        platform::headless::putOnRealClock(shift);
+        const auto t0 = Steady::now();
+        const uint32_t m0 = platform::millisecs();
+        const auto t1 = Steady::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const auto t2 = Steady::now();
+        const uint32_t m1 = platform::millisecs();
+        const auto t3 = Steady::now();
+        EXPECT_GE(static_cast<int64_t>(m1 - m0), ms(t2 - t1) - 1);
+        EXPECT_LE(static_cast<int64_t>(m1 - m0), ms(t3 - t0) + 1);
+    }
+
+    // Some 40 ms before the wrap, so that it falls among the next ticks,
+    // and a stall of 50 ms after it.
+    platform::headless::putOnRealClock(0);
+    platform::headless::putOnRealClock(0u - 40u - platform::millisecs());
+    platform::FrameTimer timer = platform::createTimer(60);
+    ASSERT_EQ(timer.period, 16u);
+    bool wrapped = false;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 6) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const uint32_t tick = timer.deadline;
+        const uint32_t called = platform::millisecs();
+        platform::waitTimer(timer);
+        const uint32_t returned = platform::millisecs();
+        EXPECT_GE(static_cast<int32_t>(returned - tick), 0) << "returned before its tick";
+        EXPECT_EQ((timer.deadline - tick) % 16u, 0u) << "off the grid";
+        EXPECT_GT(static_cast<int32_t>(timer.deadline - called), 0) << "the next tick is already past";
+        EXPECT_LE(static_cast<int32_t>(timer.deadline - returned), 16) << "a tick was skipped";
+        wrapped = wrapped || returned < called;
+    }
+    EXPECT_TRUE(wrapped) << "the clock did not wrap during the waits";
 }

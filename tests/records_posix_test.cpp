@@ -1,11 +1,15 @@
 // The record file where POSIX has more to offer than Windows: directory
 // modes, FIFOs, sockets, devices and symbolic links.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "os.h"
@@ -25,8 +29,6 @@ bool makeSocket(const std::string& path)
     if (fd >= 0) close(fd);
     return bound;
 }
-
-}  // namespace
 
 TEST_F(RecordFile, AnUnwritableDirectoryStillUpdatesAnExistingFileInPlace)
 {
@@ -52,43 +54,112 @@ TEST_F(RecordFile, AnUnwritableDirectoryWithoutAFileKeepsTheRecordsInMemory)
     chmod(directory.c_str(), 0777);
 }
 
+// A character device like the system's null device, made in the scratch
+// folder so that a game that took it for a record file could replace or
+// write only what the test made. Empty when one can be made and opened
+// here, else why not (no privilege to make devices, a folder mounted
+// without devices).
+std::string makeNullDevice(const std::string& path)
+{
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return std::string("mknod: ") + std::strerror(errno);
+    const int fd = open(path.c_str(), O_RDWR | O_NONBLOCK);
+    if (fd < 0) return std::string("a device made here cannot be opened: ") + std::strerror(errno);
+    close(fd);
+    return {};
+}
+
+// Name, type, inode, size and device of everything in the folder and below.
+std::set<std::string> snapshot(const std::string& folder)
+{
+    std::set<std::string> seen;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat status {};
+        lstat(entry.path().c_str(), &status);
+        seen.insert(entry.path().string() + " mode " + std::to_string(status.st_mode) + " inode " +
+                    std::to_string(status.st_ino) + " size " + std::to_string(status.st_size) + " device " +
+                    std::to_string(status.st_rdev));
+    }
+    return seen;
+}
+
+}  // namespace
+
 // Something that is no regular file (a directory: see records_test.cpp),
 // under the record file's name or at the end of its links, is treated as
 // missing: nothing is read from it, nothing written to it, and no call
-// blocks on it.
+// blocks on it. Everything here is made in the scratch folder, the device
+// too: a game that took one of them for a record file can harm nothing else.
 TEST_F(RecordFile, WhatIsNoRegularFileIsLeftAlone)
 {
+    std::filesystem::create_directory("probe");
+    const std::string noDevice = makeNullDevice("probe/null");
+    std::filesystem::remove_all("probe");
     struct Case {
         const char* what;
+        bool device;
         std::function<bool()> make;
     } cases[] = {
-        {"FIFO", [] { return mkfifo("hs.dat", 0666) == 0; }},
-        {"socket", [] { return makeSocket("hs.dat"); }},
-        {"link to a FIFO", [] { return mkfifo("pipe", 0666) == 0 && symlink("pipe", "hs.dat") == 0; }},
-        {"link to a device", [] { return symlink("/dev/null", "hs.dat") == 0; }},
-        {"link to itself", [] { return symlink("hs.dat", "hs.dat") == 0; }},
+        {"FIFO", false, [] { return mkfifo("hs.dat", 0666) == 0; }},
+        {"socket", false, [] { return makeSocket("hs.dat"); }},
+        {"link to a FIFO", false, [] { return mkfifo("pipe", 0666) == 0 && symlink("pipe", "hs.dat") == 0; }},
+        {"device", true, [] { return makeNullDevice("hs.dat").empty(); }},
+        {"link to a device", true, [] { return makeNullDevice("null").empty() && symlink("null", "hs.dat") == 0; }},
+        {"link to itself", false, [] { return symlink("hs.dat", "hs.dat") == 0; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all("hs.dat");
-        std::filesystem::remove_all("pipe");
+        if (c.device && !noDevice.empty()) {
+            std::printf("%s: not checked, %s\n", c.what, noDevice.c_str());
+            continue;
+        }
+        for (const char* name : {"hs.dat", "pipe", "null"}) std::filesystem::remove_all(name);
         ASSERT_TRUE(c.make());
-        struct stat before {};
-        ASSERT_EQ(lstat("hs.dat", &before), 0);
-        const std::set<std::string> entries = entriesOf(".");
+        const std::set<std::string> before = snapshot(".");
 
         // The first title frame, guarded: a blocked read would never return.
         EXPECT_TRUE(inChildProcess([] {
             const Game game = cycle(0, 0);
             return game.bestTime == 300000 && game.bestCost == 1000000;
         })) << "the first frame blocked or did not show the defaults";
-
-        struct stat after {};
-        ASSERT_EQ(lstat("hs.dat", &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(entriesOf("."), entries) << "nothing was created beside it";
+        EXPECT_EQ(snapshot("."), before) << "something was replaced, written or created";
     }
+}
+
+// The rewrite keeps the file's mode, whatever the mask for new files; only
+// a new file takes its mode from the mask. Through a link, the target keeps
+// its own.
+TEST_F(RecordFile, RewritingKeepsTheFilesMode)
+{
+    struct Case {
+        const char* what;
+        bool exists, linked;
+        mode_t mode;  // the file's before, and after
+    } cases[] = {
+        {"0644", true, false, 0644}, {"0666", true, false, 0666}, {"0600", true, false, 0600},
+        {"0604", true, false, 0604}, {"0666 through a link", true, true, 0666},
+        {"a new file: 0666 less the mask", false, false, 0664},
+    };
+    const mode_t mask = umask(002);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("hs.dat");
+        std::filesystem::remove_all("kept");
+        const std::string path = c.linked ? "kept" : "hs.dat";
+        if (c.linked) {
+            ASSERT_EQ(symlink("kept", "hs.dat"), 0);
+        }
+        if (c.exists) {
+            writeBytesTo(path, realRecords);
+            ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        }
+        const Game game = cycle(80000, 100);
+        EXPECT_EQ(game.bestTime, 80000);
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << (status.st_mode & 07777);
+        EXPECT_EQ(readBytesOf(path), (Bytes{0x80, 0x38, 0x01, 0x00, 0x64, 0x00, 0x00, 0x00}));
+    }
+    umask(mask);
 }
 
 // A player may link the record file into a folder of their own: the link

@@ -120,10 +120,12 @@ TEST_F(RecordFile, AWriteProtectedFileKeepsItsContents)
     std::filesystem::permissions("hs.dat", std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                                std::filesystem::perms::others_read);
     EXPECT_TRUE(asOrdinaryUser([] {
-        const Game game = cycle(70000, 100);
-        // The file cannot be opened for reading and writing: the defaults
-        // stand, lowered by the run, and the file is not touched.
-        return game.bestTime == 70000 && game.bestCost == 100 && readBytes() == realRecords;
+        // A run slower and dearer than the stored records: had they been
+        // read, they would show. The file cannot be opened for reading and
+        // writing, so the defaults stand, lowered by the run, and the file
+        // is not touched.
+        const Game game = cycle(90000, 20000);
+        return game.bestTime == 90000 && game.bestCost == 20000 && readBytes() == realRecords;
     }));
     EXPECT_EQ(readBytes(), realRecords);
 }

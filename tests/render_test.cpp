@@ -80,6 +80,33 @@ TEST_F(Render, HalfwayTheZoomHasMovedFarTheViewPointHardly)
     EXPECT_NEAR(game.viewX, 7200.0 * 9.5367e-7, 1e-3);
 }
 
+// The whole path of a zoom, both ways: the zoom moves first, by the square
+// root of viewBlend; the view point, by its twentieth power, mostly at the
+// end, horizontally and vertically alike.
+TEST_F(Render, TheZoomsPathInBothDirections)
+{
+    runFrame(game);
+    ship.x = 1234.5f;
+    ship.y = -321.25f;
+    game.transitionZoom = 1.5f;
+    for (const int state : {stateToTitle, stateToComplete, stateToFailed, stateToFlight}) {
+        for (const int since : {250, 500, 1000, 1500, 1800, 1900, 1984}) {
+            SCOPED_TRACE(std::to_string(state) + ", " + std::to_string(since) + " ms");
+            game.gameState = state;
+            game.transitionStart = game.frameClock + 16 - since;
+            runFrame(game, 16);
+            const double p = (state == stateToFlight ? 2000.0 - since : since) / 2000.0;
+            const double blend = static_cast<float>(0.5 - std::cos(p * 3.14159265358979323846) / 2);  // a float
+            EXPECT_NEAR(game.viewBlend, blend, 1e-6);
+            const double zoom = 1.5 - (1.5 - double(0.05f)) * std::sqrt(blend);
+            EXPECT_NEAR(game.viewZoom, zoom, 1e-5);
+            const double far = std::pow(blend, 20.0);
+            EXPECT_NEAR(game.viewX, 1234.5 + (7200 - 1234.5) * far, 2e-3);
+            EXPECT_NEAR(game.viewY, -321.25 + (1800 + 321.25) * far, 2e-3);
+        }
+    }
+}
+
 // On the menu screens the planets are dimmed to 1 - 0.6 * viewBlend of
 // their tint: a channel of 255 is drawn as 101 on the first frame. The same
 // overview drawn undimmed shows the image's own shading, so the ratio of

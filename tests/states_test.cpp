@@ -49,6 +49,25 @@ protected:
 
 }  // namespace
 
+// The loop's values when the first frame starts.
+TEST_F(States, TheFirstFrameStartsFromTheDescribedValues)
+{
+    EXPECT_EQ(game.gameState, stateTitle);
+    EXPECT_EQ(game.frameClock, 1000) << "the clock read at start-up";
+    EXPECT_EQ(game.frameTimer.period, 16u);
+    EXPECT_EQ(game.transitionStart, 0);
+    EXPECT_EQ(game.viewBlend, 1.0f);
+    EXPECT_EQ(game.transitionZoom, 2.0f);
+    EXPECT_EQ(game.viewZoom, 0.0f);
+    EXPECT_EQ(game.targetPlanet, 9) << "the last planet read from the catalogue";
+    EXPECT_EQ(game.runTime, 0);
+    EXPECT_EQ(game.runCost, 0);
+    EXPECT_EQ(game.recordsPending, 1);
+    EXPECT_EQ(game.mainJet + game.leftJet + game.rightJet, 0);
+    for (const double field : {double(ship.x), double(ship.y), double(ship.a), ship.Sx, ship.Sy, ship.Rz, ship.S})
+        EXPECT_EQ(field, 0.0) << "the lander record starts all zero";
+}
+
 TEST_F(States, FirstFrameShowsTheTitleAndWritesTheRecords)
 {
     EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
@@ -320,4 +339,76 @@ TEST_F(States, AStalledFrameEndsAZoomOnItsEndPicture)
     }
     EXPECT_TRUE(onTime[0] == stalled[0]) << "the first flight frames differ";
     EXPECT_TRUE(onTime[1] == stalled[1]) << "the title screens differ";
+}
+
+// The millisecond clock wraps at 2^32 (after 49.7 days) and turns negative
+// as an int at 2^31: a zoom and a flight across either take what they take
+// anywhere else.
+TEST_F(States, TheClockWrapsUnnoticed)
+{
+    struct Case {
+        const char* what;
+        uint32_t clock;  // at start-up
+    } cases[] = {
+        {"a zoom across 2^32", 0xFFFFFC00u},
+        {"a flight across 2^32", 0xFFFFF000u},
+        {"a zoom across 2^31", 0x7FFFFC00u},
+        {"a flight across 2^31", 0x7FFFF000u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::stop();
+        startHeadlessGame(game, c.clock);
+        runFrame(game);
+        platform::headless::mouseClick(startX, startY);
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateToFlight);
+        int frames = 0;
+        while (game.gameState == stateToFlight && frames < 200) {
+            runFrame(game);
+            ++frames;
+        }
+        EXPECT_EQ(frames, 126) << "2016 ms of zoom, the first frame past 2000";
+        keyPress(platform::keyUp);
+        runFrame(game);
+        ASSERT_EQ(game.gameState, stateFlight);
+        for (int i = 0; i < 200; ++i) {
+            const int runTime = game.runTime;
+            runFrame(game);
+            ASSERT_EQ(game.frameElapsed, 16) << "frame " << i;
+            ASSERT_EQ(game.runTime, runTime + 16) << "frame " << i;
+        }
+        keyRelease(platform::keyUp);
+        EXPECT_TRUE(static_cast<uint32_t>(game.frameClock) < c.clock || game.frameClock < static_cast<int>(c.clock))
+            << "the clock did not pass the wrap";
+    }
+}
+
+// The same on the system's clock with the real timer between the frames:
+// each frame's elapsed time is what passed, across the wrap too, and the
+// run clock adds them up.
+TEST_F(States, OnTheRealClockFramesCrossTheWrap)
+{
+    enterFlight();
+    keyPress(platform::keyUp);
+    runFrame(game);
+    platform::headless::putOnRealClock(0);
+    platform::headless::putOnRealClock(0u - 100u - platform::millisecs());
+    game.frameTimer = platform::createTimer(60);
+    game.frameClock = static_cast<int>(platform::millisecs());
+    const int runTime = game.runTime;
+    int elapsed = 0;
+    bool wrapped = false;
+    for (int i = 0; i < 16; ++i) {
+        const uint32_t clock = static_cast<uint32_t>(game.frameClock);
+        platform::waitTimer(game.frameTimer);
+        ASSERT_EQ(gameFrame(game), FrameOutcome::keepRunning);
+        ASSERT_GE(game.frameElapsed, 0);
+        ASSERT_LT(game.frameElapsed, 1000);
+        elapsed += game.frameElapsed;
+        wrapped = wrapped || static_cast<uint32_t>(game.frameClock) < clock;
+    }
+    keyRelease(platform::keyUp);
+    EXPECT_TRUE(wrapped);
+    EXPECT_EQ(game.runTime - runTime, elapsed);
 }

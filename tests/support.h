@@ -10,11 +10,18 @@
 #include "platform.h"
 
 // A fresh temporary directory that becomes the working directory for the
-// test, so record files never touch the source tree.
+// test, so record files never touch the source tree. Test programs remove
+// it when the test ends, passed or failed (scratch_listener.cpp).
 std::string enterScratchDirectory();
 
-// Starts the headless platform, runs the game's start-up and opens the
-// 800 x 600 off-screen buffer. The virtual clock starts at `clock`.
+// Leaves the scratch directories for the working directory from before the
+// first one and removes them with all they hold. Returns whether they are
+// all gone.
+bool removeScratchDirectories();
+
+// Starts the headless platform, runs the game's start-up as a new program
+// would (the random generator from its first state) and opens the 800 x 600
+// off-screen buffer. The virtual clock starts at `clock`.
 void startHeadlessGame(Game& game, uint32_t clock = 1000);
 
 // An image of w x h pixels, one frame, whose pixel (u, v) is colour(u, v);

@@ -11,7 +11,7 @@ PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
 # and unpacks Debian's source packages of the libraries and GoogleTest's
 # sources.
 WEB="$PLAY emscripten nodejs python3 dpkg-dev xz-utils googletest"
-TEST="$PLAY python3 libgtest-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
+TEST="$PLAY python3 libgtest-dev libstb-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
 # libgl1-mesa-dri and libglx-mesa0 give a window under Xvfb an OpenGL renderer
 # (Mesa's llvmpipe), which the headless-against-window picture test compares with.
 TEST="$TEST libgl1-mesa-dri libglx-mesa0"

@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -170,7 +171,8 @@ int main(int argc, char** argv)
         done = false;
     }
     platform::stop();
-    unlink("hs.dat");
-    rmdir(scratch);
+    // Whatever the game left there (the records, a temporary file of theirs).
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     return done ? 0 : 1;
 }

@@ -255,6 +255,9 @@ void detail::closeAudio()
     if (a.device != 0) SDL_CloseAudioDevice(a.device);
     if (a.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     a = Audio{};
+    // What the next start plays is counted from nothing.
+    soundBytes = 0;
+    soundStarted = false;
 }
 
 uint64_t headless::soundBytesPlayed() { return soundBytes; }

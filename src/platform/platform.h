@@ -306,11 +306,22 @@ void advanceClock(uint32_t milliseconds);
 // same frames come out. Scripted input reaches either driver.
 void putWindowOnVirtualClock(bool on);
 
-// Scripted input, delivered through the same event path as real input.
+// For tests of the real clock and timer: the headless driver reads the
+// system's millisecond clock, moved on by `shift` ms (which places its
+// 32-bit wrap where the test wants it), and the timer really waits. Ends
+// with stop().
+void putOnRealClock(uint32_t shift);
+
+// Scripted input, delivered through the same event path as real input. A
+// pressed key is held until released, and repeats as a keyboard repeats it
+// (key-down events marked as repeats, the first 500 ms after the press,
+// then every 33 ms, for the last key pressed).
 void keyPress(int virtualKey);
 void keyRelease(int virtualKey);
 void mouseMove(int x, int y);
-void mouseClick(int x, int y);
+enum class MouseButton { left, middle, right };
+// Moves the pointer to (x, y), presses the button there and lets it go.
+void mouseClick(int x, int y, MouseButton button = MouseButton::left);
 void requestClose();
 void loseFocus();
 

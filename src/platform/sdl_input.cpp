@@ -88,9 +88,14 @@ void detail::handleEvent(const SDL_Event& event)
     }
 }
 
+namespace {
+void pushDueRepeats();
+}
+
 void pumpEvents()
 {
     if (!state().started) return;
+    pushDueRepeats();
     SDL_Event event;
     while (SDL_PollEvent(&event)) detail::handleEvent(event);
 }
@@ -142,23 +147,61 @@ bool closeRequested()
 
 namespace {
 
-void pushKey(Uint32 type, int virtualKey)
+void pushKey(Uint32 type, int virtualKey, bool repeat = false)
 {
     SDL_Event event{};
     event.type = type;
     event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.sym = keycodeOf(virtualKey);
     event.key.keysym.scancode = SDL_GetScancodeFromKey(event.key.keysym.sym);
     SDL_PushEvent(&event);
 }
 
+// A held key repeats as a keyboard repeats it by default: the first repeat
+// half a second after the press, then about 30 a second, only for the last
+// key pressed, each a key-down event marked as a repeat. The repeats due by
+// the clock are sent before any later scripted event, so they arrive in
+// the order a keyboard would send them.
+constexpr uint32_t repeatDelay = 500;
+constexpr uint32_t repeatInterval = 33;
+constexpr int mostRepeatsAtOnce = 64;  // a long jump of the clock is not replayed in full
+
+void pushDueRepeats()
+{
+    detail::InputState& in = state().input;
+    if (in.repeatingKey < 0) return;
+    const uint32_t now = millisecs();
+    for (int sent = 0; static_cast<int32_t>(now - in.nextRepeat) >= 0; ++sent) {
+        if (sent == mostRepeatsAtOnce) {
+            in.nextRepeat = now + repeatInterval;
+            break;
+        }
+        pushKey(SDL_KEYDOWN, in.repeatingKey, true);
+        in.nextRepeat += repeatInterval;
+    }
+}
+
 }  // namespace
 
-void headless::keyPress(int virtualKey) { pushKey(SDL_KEYDOWN, virtualKey); }
-void headless::keyRelease(int virtualKey) { pushKey(SDL_KEYUP, virtualKey); }
+void headless::keyPress(int virtualKey)
+{
+    pushDueRepeats();
+    pushKey(SDL_KEYDOWN, virtualKey);
+    state().input.repeatingKey = virtualKey;
+    state().input.nextRepeat = millisecs() + repeatDelay;
+}
+
+void headless::keyRelease(int virtualKey)
+{
+    pushDueRepeats();
+    pushKey(SDL_KEYUP, virtualKey);
+    if (state().input.repeatingKey == virtualKey) state().input.repeatingKey = -1;
+}
 
 void headless::mouseMove(int x, int y)
 {
+    pushDueRepeats();
     SDL_Event event{};
     event.type = SDL_MOUSEMOTION;
     event.motion.x = x;
@@ -166,12 +209,14 @@ void headless::mouseMove(int x, int y)
     SDL_PushEvent(&event);
 }
 
-void headless::mouseClick(int x, int y)
+void headless::mouseClick(int x, int y, MouseButton button)
 {
     mouseMove(x, y);
     SDL_Event event{};
     event.type = SDL_MOUSEBUTTONDOWN;
-    event.button.button = SDL_BUTTON_LEFT;
+    event.button.button = button == MouseButton::right    ? SDL_BUTTON_RIGHT
+                          : button == MouseButton::middle ? SDL_BUTTON_MIDDLE
+                                                          : SDL_BUTTON_LEFT;
     event.button.state = SDL_PRESSED;
     event.button.clicks = 1;
     event.button.x = x;
@@ -184,6 +229,7 @@ void headless::mouseClick(int x, int y)
 
 void headless::requestClose()
 {
+    pushDueRepeats();
     SDL_Event event{};
     event.type = SDL_QUIT;
     SDL_PushEvent(&event);
@@ -191,6 +237,8 @@ void headless::requestClose()
 
 void headless::loseFocus()
 {
+    pushDueRepeats();
+    state().input.repeatingKey = -1;
     SDL_Event event{};
     event.type = SDL_WINDOWEVENT;
     event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;

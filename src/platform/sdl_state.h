@@ -33,6 +33,10 @@ struct InputState {
     int mouseY = 0;
     int mouseHits = 0;
     bool closeRequested = false;
+    // The scripted key that repeats while held, as a keyboard repeats the
+    // last key pressed, and the clock reading of its next repeat.
+    int repeatingKey = -1;
+    uint32_t nextRepeat = 0;
 };
 
 struct State {
@@ -57,6 +61,8 @@ struct State {
     InputState input;
     uint32_t virtualClock = 0;
     bool windowOnVirtualClock = false;  // a test control; survives stop()
+    bool headlessOnRealClock = false;   // a test control; stop() ends it
+    uint32_t realClockShift = 0;
     bool failNextRename = false;
     bool failNextWrite = false;
 };

@@ -205,6 +205,8 @@ void stop()
     s.canvas = {};
     s.canvasWidth = s.canvasHeight = 0;
     s.fontTexels = {};
+    s.headlessOnRealClock = false;
+    s.realClockShift = 0;
     if (s.started) SDL_Quit();
     s.started = false;
 }

@@ -7,7 +7,10 @@ namespace platform {
 
 using detail::state;
 
-bool detail::onVirtualClock() { return state().driver == Driver::headless || state().windowOnVirtualClock; }
+bool detail::onVirtualClock()
+{
+    return (state().driver == Driver::headless && !state().headlessOnRealClock) || state().windowOnVirtualClock;
+}
 
 uint32_t millisecs()
 {
@@ -16,7 +19,8 @@ uint32_t millisecs()
     clock_gettime(CLOCK_MONOTONIC, &now);
     // Milliseconds since the system started, kept to 32 bits: it wraps
     // after about 49.7 days, and every difference is taken modulo 2^32.
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u) +
+           state().realClockShift;
 }
 
 FrameTimer createTimer(int hertz)
@@ -69,5 +73,11 @@ void waitTimer(FrameTimer& timer)
 void headless::setClock(uint32_t now) { state().virtualClock = now; }
 void headless::advanceClock(uint32_t milliseconds) { state().virtualClock += milliseconds; }
 void headless::putWindowOnVirtualClock(bool on) { state().windowOnVirtualClock = on; }
+
+void headless::putOnRealClock(uint32_t shift)
+{
+    state().headlessOnRealClock = true;
+    state().realClockShift = shift;
+}
 
 }  // namespace platform

@@ -23,6 +23,8 @@ work=$(mktemp -d)
 . "$here/window/helpers.sh"
 mounts=""
 trap 'for m in $mounts; do umount "$m"; done; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
+# Stopped from outside (a test timeout), the scratch goes all the same.
+trap 'exit 1' HUP INT TERM
 export SDL_AUDIODRIVER=dummy
 
 # A minimal Debian 12 with the game's two runtime packages, from the

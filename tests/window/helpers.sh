@@ -77,7 +77,8 @@ focus_window() {
 }
 
 # On the title screen of window $1, whose game is process $2: the HUD's time
-# panel is empty sky there, a click on START zooms into flight where the
+# panel is empty sky there, a right or middle click on START does nothing,
+# a left click on START zooms into flight where the
 # panel shows, and Escape leaves flight for the title without ending the
 # game. The click waits for the title screen. The game forgets a click when
 # its window loses the focus, as a new Wine desktop may make it do while it
@@ -87,6 +88,10 @@ check_start_and_escape() {
   before=$(pixel "$1" 390 585)
   blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
   focus_window "$1"
+  # The right and the middle button are no clicks: the title stays.
+  xdotool mousemove --window "$1" 240 516 click 3 click 2
+  sleep 1
+  await_blue "$1" 150 500 above 120 1 || fail "a right or middle click on START left the title screen: $seen"
   xdotool mousemove --window "$1" 240 516 click 1
   if ! await_blue "$1" 150 500 at-most 120 2; then
     echo "the click on START did not take; clicking again"
@@ -148,10 +153,12 @@ start_wine() {
   WINEPREFIX=$(realpath -m "$1")
   export WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+  # Wine's server folder would stay in the temp folder: it goes with $work.
+  export TMPDIR="$work"
   "$wine" wineboot -i >/dev/null 2>&1 </dev/null
 }
 
-stop_wine() { [ -z "${WINEPREFIX:-}" ] || /usr/lib/wine/wineserver -k 2>/dev/null; }
+stop_wine() { [ -z "${WINEPREFIX:-}" ] || { /usr/lib/wine/wineserver -k 2>/dev/null; /usr/lib/wine/wineserver -w 2>/dev/null; }; }
 
 # Starts the Windows program $1 from the folder $2 with DISPLAY gone from
 # its own environment, as on Windows, while Wine itself draws on Xvfb; sets

@@ -17,6 +17,8 @@ export SDL_AUDIODRIVER=dummy
 
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
+# Stopped from outside (a test timeout), the scratch goes all the same.
+trap 'exit 1' HUP INT TERM
 start_xvfb || exit 1
 
 # window_picture SCENE OUT [RENDER-DRIVER]: the scene in a real window,

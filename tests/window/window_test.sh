@@ -18,6 +18,8 @@ game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
+# Stopped from outside (a test timeout), the scratch goes all the same.
+trap 'exit 1' HUP INT TERM
 
 # 1. No display: one line on stderr, status 1, and no window run invisibly.
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 20 "$game" 2>"$work/err"

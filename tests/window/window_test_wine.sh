@@ -20,6 +20,8 @@ game=$work/game/quorvalindrex.exe
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_wine; stop_xvfb; rm -rf "$work"' EXIT
+# Stopped from outside (a test timeout), the scratch goes all the same.
+trap 'exit 1' HUP INT TERM
 
 start_xvfb || exit 1
 start_wine "${WINEPREFIX:-$HOME/.wine}-window"

@@ -17,6 +17,10 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
 # The headless suites need no display; the real-window test starts its own.
 unset DISPLAY WAYLAND_DISPLAY
+# Wine keeps its server's folder in the temp folder and leaves it there:
+# inside the prefix, it goes with the build.
+export TMPDIR="$prefix/tmp"
+mkdir -p "$TMPDIR"
 if [ ! -f "$prefix/system.reg" ]; then
   mkdir -p "$prefix"
   /usr/lib/wine/wine64 wineboot -i >/dev/null 2>&1 || true
