@@ -13,7 +13,7 @@ VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test windows test-windows web test-web play-web bench package archives pictures clean
+.PHONY: all game run everything test windows test-windows web test-web browser-tools play-web bench package archives pictures clean
 
 all: game
 
@@ -48,7 +48,7 @@ test: everything
 	@$(MAKE) archives
 	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
 	  $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip $(WINDOWS)/wine-package \
-	  $(DIST)/quorvalindrex-$(VERSION)-web.zip
+	  $(DIST)/quorvalindrex-$(VERSION)-web.zip $(BUILD)/tools/qv_screenshot
 	@tests/package/menu_entry_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
 	@tests/package/windows_resources_test.sh $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip \
 	  $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz $(VERSION)
@@ -83,11 +83,17 @@ web:
 	  { echo "configuring $(WEB) failed: see $(WEB)/CMakeFiles/CMakeOutput.log and CMakeError.log" >&2; exit 1; }
 	@cmake --build $(WEB) -j $(JOBS) --target quorvalindrex
 
-# The headless suites built for WebAssembly, run under node.
+# The headless suites built for WebAssembly, run under node, and the page
+# played in Chromium (driven by the npm packages tests/web pins).
 test-web: export EMSDK_PYTHON = /usr/bin/python3
-test-web: web
+test-web: web browser-tools
+	@cmake --build $(BUILD) -j $(JOBS) --target qv_screenshot
 	@cmake --build $(WEB) -j $(JOBS)
 	@cd $(WEB) && ctest --output-on-failure -j $(JOBS)
+
+browser-tools:
+	@tools/install-deps.sh test
+	@cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null
 
 play-web: web
 	@echo "The game is at http://127.0.0.1:$(PORT)/ (Ctrl-C stops the server)"

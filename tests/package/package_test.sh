@@ -9,20 +9,24 @@
 # libraries the game names are checked against those packages instead.
 # The web archive is unpacked as a web host does it: the page at its top,
 # everything the page names beside it, and the desktop games' music in the
-# page's file system.
+# page's file system. Served as it is by Python's http.server on
+# 127.0.0.1, it is played in Debian's Chromium by the browser test, whose
+# expected pictures SCREENSHOT (the host build's qv_screenshot) draws.
 #
-#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX [WEB_ZIP]]
+#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX [WEB_ZIP SCREENSHOT]]
 set -u
 clean_root=$(readlink -m "$1")
 linux_archive=$(readlink -f "$2")
 windows_archive=${3:+$(readlink -f "$3")}
 wine_prefix=${4:-}
 web_archive=${5:+$(readlink -f "$5")}
+screenshot=${6:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 . "$here/window/helpers.sh"
 mounts=""
-trap 'for m in $mounts; do umount "$m"; done; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
+server=""
+trap 'for m in $mounts; do umount "$m"; done; [ -z "$server" ] || kill "$server"; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
 # Stopped from outside (a test timeout), the scratch goes all the same.
 trap 'exit 1' HUP INT TERM
 export SDL_AUDIODRIVER=dummy
@@ -149,6 +153,26 @@ if [ -n "$web_archive" ]; then
     # The preloaded file system holds just the music file: its bytes alone.
     cmp -s "$page/index.data" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
       fail "the web archive ships other music than the Linux one"
+    if [ -n "$screenshot" ]; then
+      # Port 0: the server takes a free port and names it.
+      python3 -u -m http.server --bind 127.0.0.1 --directory "$page" 0 >"$work/server.out" 2>&1 &
+      server=$!
+      port=""
+      for _ in $(seq 50); do
+        port=$(sed -n 's/.* port \([0-9][0-9]*\).*/\1/p' "$work/server.out" | head -n 1)
+        [ -n "$port" ] && break
+        sleep 0.1
+      done
+      if [ -z "$port" ]; then
+        fail "web: http.server did not start: $(cat "$work/server.out")"
+      else
+        echo "playing the web archive at http://127.0.0.1:$port/"
+        node "$here/web/browser_test.mjs" --url "http://127.0.0.1:$port/" --screenshot "$screenshot" ||
+          fail "web: the archive's page does not play in Chromium"
+      fi
+      kill "$server"
+      server=""
+    fi
   else
     fail "cannot unpack $web_archive"
   fi
