@@ -13,7 +13,7 @@ VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test windows test-windows web test-web browser-tools play-web bench package archives pictures clean
+.PHONY: all game run everything test windows test-windows web test-web browser-tools play-web bench bench-web package archives pictures clean
 
 all: game
 
@@ -116,6 +116,11 @@ pictures: everything
 
 bench: everything
 	@$(BUILD)/bench/qv_bench
+
+# The page in Chromium: download, first title frame, CPU per frame, frame
+# rate, the catch-up after a hidden tab.
+bench-web: web browser-tools
+	@node bench/web/page_bench.mjs $(WEB)/page
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS) $(WEB)

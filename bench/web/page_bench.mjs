@@ -27,7 +27,7 @@ const { chromium } = createRequire(new URL('../../tests/web/package.json', impor
 
 let raw = 0, packed = 0;
 console.log('download:');
-for (const name of readdirSync(folder).sort()) {
+for (const name of readdirSync(folder, { recursive: true }).sort()) {
   const path = join(folder, name);
   if (!statSync(path).isFile()) continue;
   const bytes = readFileSync(path);
@@ -113,13 +113,24 @@ for (const renderer of ['webgl', 'software']) {
   console.log(`${renderer}: flight: ${await measure(page, 5)}`);
   await page.keyboard.up('ArrowUp');
   if (renderer === 'webgl') {
-    // Back on the ground, then ten minutes away.
-    await page.waitForTimeout(4000);
-    const before = await page.evaluate(() => window.qvFrames.length);
-    await page.evaluate(() => { window.qvShift += 10 * 60 * 1000; });
-    await page.waitForFunction((n) => window.qvFrames.length > n, before);
-    const catchUp = await page.evaluate((n) => window.qvFrames[n], before);
-    console.log(`${renderer}: the frame after 10 minutes in the background: ${catchUp.toFixed(1)} ms`);
+    // A new run, resting on its first planet, then ten minutes away; and
+    // once more just after lifting off.
+    const awayFor10Minutes = async (how) => {
+      const before = await page.evaluate(() => window.qvFrames.length);
+      await page.evaluate(() => { window.qvShift += 10 * 60 * 1000; });
+      await page.waitForFunction((n) => window.qvFrames.length > n, before);
+      const catchUp = await page.evaluate((n) => window.qvFrames[n], before);
+      console.log(`${renderer}: the frame after 10 minutes in the background, ${how}: ${catchUp.toFixed(1)} ms`);
+    };
+    await page.keyboard.press('Escape');
+    await page.waitForTimeout(2500);
+    await page.mouse.click(box.x + 240, box.y + 516);
+    await page.waitForTimeout(2500);
+    await awayFor10Minutes('resting on a planet');
+    await page.keyboard.down('ArrowUp');
+    await page.waitForTimeout(300);
+    await page.keyboard.up('ArrowUp');
+    await awayFor10Minutes('just lifted off');
   }
   await context.close();
 }
