@@ -49,6 +49,7 @@ function instrument() {
   performance.now = () => now() + window.qvShift;
   window.qvFrames = [];
   window.qvFirstFrame = null;
+  window.qvMusicReady = null;
   const request = window.requestAnimationFrame.bind(window);
   window.qvDisplayFrames = 0;
   window.requestAnimationFrame = (callback) => request((time) => {
@@ -58,6 +59,9 @@ function instrument() {
     callback(time);
     const spent = now() - start;
     const after = (window.Module && Module.gameFrames) || 0;
+    // The audio device opens when the decoded music is handed to it.
+    if (window.qvMusicReady === null && window.Module && Module.SDL2 && Module.SDL2.audioContext)
+      window.qvMusicReady = now();
     if (after > before) {
       if (window.qvFirstFrame === null) window.qvFirstFrame = now();
       window.qvFrames.push(spent);
@@ -104,7 +108,9 @@ for (const renderer of ['webgl', 'software']) {
   await page.waitForFunction(() => window.qvFirstFrame !== null, null, { timeout: 20000 });
   const firstFrame = await page.evaluate(() => window.qvFirstFrame);
   console.log(`${renderer}: first title frame ${firstFrame.toFixed(0)} ms after the page opened (warm cache)`);
-  await page.waitForTimeout(2000);  // the music's decoding done
+  await page.waitForFunction(() => window.qvMusicReady !== null, null, { timeout: 20000 });
+  const musicReady = await page.evaluate(() => window.qvMusicReady);
+  console.log(`${renderer}: the music decoded and handed to the audio device ${musicReady.toFixed(0)} ms after the page opened`);
   console.log(`${renderer}: title:  ${await measure(page, 5)}`);
   const box = await page.locator('#canvas').boundingBox();
   await page.mouse.click(box.x + 240, box.y + 516);
