@@ -35,3 +35,8 @@ std::string whyNoAudioThread();
 // Empty where a test can capture what the game writes to stderr;
 // otherwise why it cannot.
 std::string whyStderrIsNotCaptured();
+
+// Empty where runFrameLoop() is a loop that returns when the frame says
+// stop; otherwise (in the browser, where the page's display frames drive
+// it) why it cannot run in a test.
+std::string whyTheLoopIsThePages();

@@ -30,3 +30,5 @@ std::string whyModesDoNotBind() { return {}; }
 std::string whyNoAudioThread() { return {}; }
 
 std::string whyStderrIsNotCaptured() { return {}; }
+
+std::string whyTheLoopIsThePages() { return {}; }

@@ -28,3 +28,9 @@ std::string whyStderrIsNotCaptured()
     return "this Emscripten's dup2() reopens a file by its name, so GoogleTest can neither send stderr into its "
            "capture file (made with O_EXCL) nor give the real stderr back";
 }
+
+std::string whyTheLoopIsThePages()
+{
+    return "in WebAssembly the frame loop runs on the page's display frames, which node does not have; the "
+           "browser test plays it";
+}

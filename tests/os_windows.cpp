@@ -21,3 +21,5 @@ std::string whyModesDoNotBind()
 std::string whyNoAudioThread() { return {}; }
 
 std::string whyStderrIsNotCaptured() { return {}; }
+
+std::string whyTheLoopIsThePages() { return {}; }

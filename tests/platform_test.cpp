@@ -4,8 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "maths.h"
+#include "os.h"
 #include "platform.h"
 #include "support.h"
 
@@ -315,6 +317,25 @@ TEST_F(HeadlessPlatform, ImagesAreDrawnByTheirHandle)
     drawImage(cornered, 200, 100, 0);
     EXPECT_EQ(headless::screenPixel(200, 100), 0xFF00FF00u);
     EXPECT_EQ(headless::screenPixel(199, 100), 0xFF000000u);
+}
+
+// The loop main hands the frame to: a frame, then the wait for the next
+// tick and the flip, again and again until the frame says stop. A frame
+// that overruns its tick is followed at once by the next, which keeps the
+// grid, as after any stall.
+TEST_F(HeadlessPlatform, TheFrameLoopRunsAFramePerTickUntilTheFrameSaysStop)
+{
+    const std::string why = whyTheLoopIsThePages();
+    if (!why.empty()) GTEST_SKIP() << why;
+    platform::FrameTimer timer = platform::createTimer(60);
+    std::vector<uint32_t> frames;
+    platform::runFrameLoop(timer, [&] {
+        frames.push_back(platform::millisecs());
+        if (frames.size() == 3) platform::headless::advanceClock(40);  // the third frame takes 40 ms
+        return frames.size() < 6;
+    });
+    EXPECT_EQ(frames, (std::vector<uint32_t>{5000, 5016, 5032, 5072, 5080, 5096}));
+    EXPECT_EQ(platform::millisecs(), 5096u) << "the loop waited after the frame that said stop";
 }
 
 // The real clock and timer, not the virtual stand-in: the clock runs in
