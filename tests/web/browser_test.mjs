@@ -331,6 +331,30 @@ async function storageRefused(browser, address) {
   await context.close();
 }
 
+// A browser without WebGL gets SDL's software renderer, the headless
+// picture; one without WebAssembly gets a plain message and no errors.
+async function missingWebGLOrWebAssembly(browser, address) {
+  const noWebGL = await openPage(browser, address, {
+    init: () => {
+      const getContext = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return /webgl/.test(kind) ? null : getContext.call(this, kind, ...rest);
+      };
+    },
+  });
+  const title = await awaitTitle(noWebGL.page);
+  if (check(title, 'without WebGL: no title screen')) samePicture(title, headlessTitle(null), 0, 'title without WebGL');
+  noPageErrors(noWebGL.page, 'without WebGL');
+  await noWebGL.context.close();
+
+  const noWasm = await openPage(browser, address, { init: () => { delete window.WebAssembly; } });
+  const said = await noWasm.page.getByText('This browser cannot run the game: it has no WebAssembly.')
+    .waitFor({ timeout: 5000 }).then(() => true, () => false);
+  check(said, 'without WebAssembly the page does not say so');
+  noPageErrors(noWasm.page, 'without WebAssembly');
+  await noWasm.context.close();
+}
+
 // ------------------------------------------------------------------- main
 
 let server = null;
@@ -342,7 +366,8 @@ try {
     address = `http://127.0.0.1:${server.address().port}/`;
   }
   browser = await chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium', args: chromiumFlags });
-  for (const play of [firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused]) {
+  for (const play of [firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused,
+    missingWebGLOrWebAssembly]) {
     console.log(`-- ${play.name}`);
     try {
       await play(browser, address);
