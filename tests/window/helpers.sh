@@ -28,11 +28,33 @@ start_xvfb() {
 stop_xvfb() { [ -z "${xvfb:-}" ] || kill "$xvfb" 2>/dev/null; }
 
 # The id of the window titled Quorvalindrex, waiting up to `$1` seconds.
-game_window() { timeout "${1:-20}" xdotool search --sync --onlyvisible --name '^Quorvalindrex$' 2>/dev/null | head -n 1; }
+# One search is not enough: a window that goes while xdotool reads it (as
+# Wine's helper windows do while a program starts) ends the search with an
+# X error at once, so it is made again until the time is up.
+game_window() {
+  deadline=$(($(date +%s) + ${1:-20}))
+  while :; do
+    found=$(xdotool search --onlyvisible --name '^Quorvalindrex$' 2>/dev/null | head -n 1)
+    [ -n "$found" ] && { echo "$found"; return 0; }
+    [ "$(date +%s)" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
 
-# Reads pixel ($2, $3) of window $1 as "r,g,b".
+# Waits up to $2 seconds until window $1 is no longer on the screen.
+window_gone() {
+  for _ in $(seq $(($2 * 10))); do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Reads pixel ($2, $3) of window $1 as "r,g,b"; empty when the window cannot
+# be read (never the pixel of an older screenshot).
 pixel() {
-  import -window "$1" "$work/shot.png" 2>/dev/null
+  rm -f "$work/shot.png"
+  import -window "$1" "$work/shot.png" 2>/dev/null || return 0
   convert "$work/shot.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
 }
 
@@ -54,16 +76,19 @@ png_pixels() {
   convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4 | awk '{printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3}'
 }
 
-# Is the blue channel of "r,g,b" $1 above $2?
-blue_above() { [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
+# Is the blue channel of "r,g,b" $1 above $2, or at most $2? A reading that
+# is empty (the window could not be read) is neither.
+blue_above() { [ -n "$1" ] && [ "$(echo "$1" | cut -d, -f3)" -gt "$2" ]; }
+blue_at_most() { [ -n "$1" ] && [ "$(echo "$1" | cut -d, -f3)" -le "$2" ]; }
 
 # Polls pixel ($2, $3) of window $1 for up to $6 seconds until its blue
 # channel is above $5 (when $4 is "above") or at most $5 (when $4 is
-# "at-most"); leaves the last reading in `seen` and fails when it never is.
+# "at-most"); leaves the last reading in `seen` and fails when it never is
+# (a window that cannot be read is neither).
 await_blue() {
   for _ in $(seq $(($6 * 4))); do
     seen=$(pixel "$1" "$2" "$3")
-    if blue_above "$seen" "$5"; then [ "$4" = above ] && return 0; else [ "$4" = at-most ] && return 0; fi
+    if [ "$4" = above ]; then blue_above "$seen" "$5" && return 0; else blue_at_most "$seen" "$5" && return 0; fi
     sleep 0.25
   done
   return 1
@@ -86,7 +111,7 @@ focus_window() {
 check_start_and_escape() {
   await_blue "$1" 150 500 above 120 20 || fail "no title screen with START: $seen"
   before=$(pixel "$1" 390 585)
-  blue_above "$before" 140 && fail "title screen already shows a panel at (390, 585): $before"
+  blue_at_most "$before" 140 || fail "title screen already shows a panel at (390, 585): $before"
   focus_window "$1"
   # The right and the middle button are no clicks: the title stays.
   xdotool mousemove --window "$1" 240 516 click 3 click 2
@@ -106,7 +131,7 @@ check_start_and_escape() {
   sleep 3
   kill -0 "$2" 2>/dev/null || fail "Escape in flight ended the game"
   after=$(pixel "$1" 390 585)
-  blue_above "$after" 140 && fail "Escape did not return to the title: $after"
+  blue_at_most "$after" 140 || fail "Escape did not return to the title: $after"
 }
 
 # Presses Escape on the title screen of window $1, whose game is process
@@ -114,8 +139,10 @@ check_start_and_escape() {
 # game forgot with a lost focus, as for check_start_and_escape's click, is
 # pressed once more.
 end_with_escape() {
-  if [ -z "$1" ] || ! await_blue "$1" 150 500 above 120 20; then
-    fail "no title screen to press Escape on"
+  if [ -z "$1" ]; then
+    fail "no window titled Quorvalindrex to press Escape in"
+  elif ! await_blue "$1" 150 500 above 120 20; then
+    fail "no title screen to press Escape on: $seen"
   else
     focus_window "$1"
     xdotool key Escape

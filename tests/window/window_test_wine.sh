@@ -64,7 +64,10 @@ fi
 wait_exit "$pid" 10
 [ "$status" = 0 ] || fail "the close box ended the game with status $status"
 
-# 3. Escape on the title screen ends it with status 0 as well.
+# 3. Escape on the title screen ends it with status 0 as well. Wine's
+# program may end a moment before its window goes, which would be found
+# in place of the new one.
+[ -z "$window" ] || window_gone "$window" 10 || fail "the closed game's window stayed on the screen"
 start_windows_program "$game" "$work/elsewhere"
 window=$(game_window 30)
 end_with_escape "$window" "$pid"
