@@ -13,7 +13,7 @@ VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all game run everything test windows test-windows web test-web browser-tools play-web bench bench-web package archives pictures clean
+.PHONY: all game run everything test libraries windows test-windows web test-web browser-tools play-web bench bench-web package archives pictures clean
 
 all: game
 
@@ -43,6 +43,7 @@ test: everything
 	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD)-sanitize -j $(JOBS)
 	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
+	@$(MAKE) libraries
 	@$(MAKE) test-windows
 	@$(MAKE) test-web
 	@$(MAKE) archives
@@ -52,6 +53,14 @@ test: everything
 	@tests/package/menu_entry_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
 	@tests/package/windows_resources_test.sh $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip \
 	  $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz $(VERSION)
+
+# The Windows and the web libraries, built side by side: the web ones
+# spend most of their time in SDL's configure, one compiler run at a time.
+libraries:
+	@tools/install-deps.sh test
+	@JOBS=$(JOBS) tools/windows/build-deps.sh $(WINDOWS)/deps & windows=$$!; \
+	  JOBS=$(JOBS) tools/web/build-deps.sh $(WEB)/deps; web=$$?; \
+	  wait $$windows && [ $$web -eq 0 ]
 
 # The Windows game, cross-compiled: one self-contained quorvalindrex.exe
 # with the host build's music beside it. Its tests run under Wine.

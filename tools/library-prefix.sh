@@ -51,9 +51,16 @@ source_files() {
       echo "$kind libraries: apt knows no source packages; run this once as root to add a deb-src entry" >&2
       return 1
     fi
-    have_deb_src || add_deb_src
-    apt-get update -qq
-    uris=$(apt-get source --print-uris -qq "$@") || return 1
+    # The Windows and the web libraries are built side by side: one adds
+    # the entry and updates apt at a time, and the other finds it done.
+    exec 9</etc/apt/sources.list.d
+    flock 9
+    if ! uris=$(apt-get source --print-uris -qq "$@" 2>/dev/null); then
+      have_deb_src || add_deb_src
+      apt-get update -qq
+      uris=$(apt-get source --print-uris -qq "$@") || { exec 9<&-; return 1; }
+    fi
+    exec 9<&-
   fi
   echo "$uris" | awk '{ print $2, $4 }'
 }

@@ -19,12 +19,17 @@ prefix_begin web "${1:?usage: build-deps.sh PREFIX}" "libsdl2 libogg libvorbis" 
 
 # The browser gets no threads from this game (no pthreads build), so
 # neither does SDL; its audio is fed from the page's own audio callbacks.
-step "SDL2" cmake_build sdl2 "$(source_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF
+# SDL's configure runs some 160 checks, each an Emscripten compile and link
+# of about a second, one after the other: the other libraries are built
+# beside it.
+(step "SDL2" cmake_build sdl2 "$(source_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF) &
+sdl=$!
 step "libogg" cmake_build ogg "$(source_of libogg)" -DINSTALL_DOCS=OFF
 step "libvorbis" cmake_build vorbis "$(source_of libvorbis)"
 # GoogleTest's sources come with Debian's googletest package.
 step "GoogleTest" cmake_build gtest /usr/src/googletest -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON
+wait "$sdl" || exit 1
 
 # The page carries these libraries and Emscripten's runtime (its C and C++
 # libraries and JavaScript glue), so their licences go with it.
