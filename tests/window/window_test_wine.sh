@@ -24,7 +24,9 @@ trap 'stop_wine; stop_xvfb; rm -rf "$work"' EXIT
 trap 'exit 1' HUP INT TERM
 
 start_xvfb || exit 1
-start_wine "${WINEPREFIX:-$HOME/.wine}-window"
+# A Wine prefix of its own in the scratch folder: one whose desktop was
+# started without a display shows no window, and nothing of a run stays.
+start_wine "$work/wine"
 
 # 1. No video driver that shows a window: a message box, one line, status 1.
 SDL_VIDEODRIVER=dummy "$wine" "$game" 2>"$work/err" &
