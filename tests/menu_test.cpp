@@ -20,9 +20,6 @@ namespace {
 constexpr uint32_t mint = 0xFF80FFC0u;     // (128, 255, 192)
 constexpr uint32_t skyBlue = 0xFFA4CCFFu;  // (164, 204, 255)
 
-// 70000 ms and a cost of 9000, records a run of 83450 ms and 12345 does not beat.
-const records_test::Bytes betterRecords{0x70, 0x11, 0x01, 0x00, 0x28, 0x23, 0x00, 0x00};
-
 class Menu : public ::testing::Test {
 protected:
     void SetUp() override
@@ -59,7 +56,7 @@ TEST_F(Menu, ScreensShowTheirTextsWhereTheyBelong)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        records_test::writeBytes(betterRecords);
+        records_test::writeBytes(unbeatenRecords);
         game.recordsPending = 1;
         if (c.screen == stateTitle)
             runFrame(game);
@@ -71,7 +68,7 @@ TEST_F(Menu, ScreensShowTheirTextsWhereTheyBelong)
         mintTexts.insert(mintTexts.end(), c.own.begin(), c.own.end());
         EXPECT_EQ(difference(mintDrawn, textsAlone(mintTexts, 128, 255, 192)), "");
         EXPECT_EQ(difference(blueDrawn, textsAlone(records, 164, 204, 255)), "");
-        EXPECT_EQ(records_test::readBytes(), betterRecords) << "records the run did not beat";
+        EXPECT_EQ(records_test::readBytes(), unbeatenRecords) << "records the run did not beat";
     }
 }
 

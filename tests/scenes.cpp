@@ -21,19 +21,21 @@ void expect(bool holds, const char* what)
     if (!holds) throw std::runtime_error(std::string("the scene did not come out as planned: ") + what);
 }
 
-// The title and its records: a file holding 70000 ms and a cost of 9000.
-void writeBetterRecords()
+void writeUnbeatenRecords()
 {
-    const unsigned char bytes[8] = {0x70, 0x11, 0x01, 0x00, 0x28, 0x23, 0x00, 0x00};
     FILE* file = std::fopen("hs.dat", "wb");
-    expect(file != nullptr && std::fwrite(bytes, 1, 8, file) == 8 && std::fclose(file) == 0, "records written");
+    expect(file != nullptr && std::fwrite(unbeatenRecords.data(), 1, unbeatenRecords.size(), file) == 8 &&
+               std::fclose(file) == 0,
+           "records written");
 }
 
 }  // namespace
 
+const std::vector<uint8_t> unbeatenRecords{0x70, 0x11, 0x01, 0x00, 0x28, 0x23, 0x00, 0x00};
+
 void endRunOn(Game& game, int screen)
 {
-    writeBetterRecords();
+    writeUnbeatenRecords();
     runFrame(game);
     game.gameState = screen + 4;
     game.transitionStart = game.frameClock;

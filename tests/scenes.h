@@ -3,6 +3,7 @@
 // them with tests/pictures, and make_pictures writes them there.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ const std::vector<Scene>& scenes();
 // the screen then holds its picture. Stop the platform afterwards.
 void playScene(const Scene& scene, Game& game);
 
+// The record file's bytes for 70000 ms and a cost of 9000: records that
+// endRunOn's run does not beat.
+extern const std::vector<uint8_t> unbeatenRecords;
+
 // From the title, a run of 83450 ms and 12345 ends on `screen` (complete or
-// failed) through its zoom-out, with records of 70000 ms and 9000 in the
-// record file, which the run does not beat.
+// failed) through its zoom-out, with unbeatenRecords in the record file.
 void endRunOn(Game& game, int screen);

@@ -13,7 +13,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd -P)
 [ -n "${HOME:-}" ] || { echo "menu-entry.sh: HOME is not set" >&2; exit 1; }
-# The base directory specification takes only an absolute XDG_DATA_HOME.
+# A relative XDG_DATA_HOME is ignored, as desktops ignore it.
 case ${XDG_DATA_HOME:-} in
   /*) data=$XDG_DATA_HOME ;;
   *) data=$HOME/.local/share ;;
