@@ -144,3 +144,43 @@ TEST_F(RecordFile, ADirectoryInItsPlaceIsLeftAlone)
     EXPECT_TRUE(std::filesystem::is_empty("hs.dat"));
     EXPECT_EQ(entriesOf("."), entries);
 }
+
+// Pages of one site share their storage, each with the records it loaded:
+// a save keeps, for each value, the better of what the storage holds and
+// what this page would write, so a record another page saved meanwhile is
+// never lost. A stored value that is no record is passed over.
+TEST(SharedRecords, ASaveKeepsTheBetterOfEachValue)
+{
+    const auto records = [](int32_t time, int32_t cost) {
+        Bytes bytes;
+        for (const int32_t value : {time, cost})
+            for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+        return bytes;
+    };
+    const Bytes ours = records(83450, 12345);
+    struct Case {
+        const char* what;
+        bool stored;
+        Bytes storedBytes, ours, kept;
+    } cases[] = {
+        {"nothing stored", false, {}, ours, ours},
+        {"an empty file", true, {}, ours, ours},
+        {"both better", true, records(80000, 12000), ours, records(80000, 12000)},
+        {"a better time only", true, records(80000, 20000), ours, records(80000, 12345)},
+        {"a better cost only", true, records(90000, 100), ours, records(83450, 100)},
+        {"both worse", true, records(90000, 20000), ours, ours},
+        {"the same", true, ours, ours, ours},
+        {"zero and negative are no records", true, records(0, -5), ours, ours},
+        {"a time and half a cost", true, {0x80, 0x38, 0x01, 0x00, 0x01, 0x00}, ours, records(80000, 12345)},
+        {"longer than 8 bytes", true, {0x80, 0x38, 0x01, 0x00, 0x64, 0, 0, 0, 1, 2, 3, 4}, ours, records(80000, 100)},
+        {"ours no record", true, records(90000, 20000), records(0, 12345), records(90000, 12345)},
+        {"neither a record", true, records(-1, 0), records(0, 12345), records(0, 12345)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::FileResult stored;
+        stored.opened = c.stored;
+        stored.bytes = c.storedBytes;
+        EXPECT_EQ(betterRecords(stored, c.ours), c.kept);
+    }
+}

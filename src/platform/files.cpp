@@ -95,14 +95,76 @@ EM_JS(void, mountStorage, (), {
 
 EM_JS(int, storageLoading, (), { return Module['qvStorage'] == 'loading' ? 1 : 0; });
 
-// Each save stores the folder whole; a file's contents go in as one record,
-// so of two tabs the later complete write wins and none is ever half made.
-EM_JS(void, saveStorage, (), {
+// The page's saves. The storage is shared by every page of the site (tabs,
+// the installed page), each holding the copy of the records it loaded when
+// it opened, so storing this page's folder whole would overwrite what
+// another page stored meanwhile. Each save therefore reads and writes the
+// one file in a single transaction of the storage's own store (the one
+// IndexedDB transactions of every page of the site take in turn), keeping
+// what the file's rule makes of the stored contents and this page's, and
+// this page's copy then holds the same. The rule is C++ and runs
+// synchronously inside the transaction, through the functions below.
+std::vector<KeepRule> keepRules;
+std::vector<uint8_t> keepInput[2];
+bool storedExists = false;
+std::vector<uint8_t> keepOutput;
+
+int keepRuleNumber(KeepRule keep)
+{
+    if (keep == nullptr) return -1;
+    for (size_t i = 0; i < keepRules.size(); ++i)
+        if (keepRules[i] == keep) return static_cast<int>(i);
+    keepRules.push_back(keep);
+    return static_cast<int>(keepRules.size() - 1);
+}
+
+EM_JS(void, saveStorage, (const char* file, int rule), {
     if (Module['qvStorage'] != 'ready') return;
-    FS.syncfs(false, function(error) {
-        if (!error || Module['qvStorageWarned']) return;
+    var path = UTF8ToString(file);
+    var failed = function(error) {
+        if (Module['qvStorageWarned']) return;
         Module['qvStorageWarned'] = true;
         console.warn('Quorvalindrex: the browser did not store the records (' + error + '); they last for this visit only');
+    };
+    var bytes = function(array) { return Uint8Array.from(array, function(b) { return b & 255; }); };
+    // The rule sees the stored bytes (size -1: no such file) and ours.
+    var keep = function(stored, ours) {
+        var at = Module['_qvKeepInput'](0, stored ? stored.length : -1);
+        if (stored) HEAPU8.set(stored, at);
+        at = Module['_qvKeepInput'](1, ours.length);
+        HEAPU8.set(ours, at);
+        var size = Module['_qvKeep'](rule);
+        at = Module['_qvKept']();
+        return HEAPU8.slice(at, at + size);
+    };
+    IDBFS.getDB('/records', function(error, db) {
+        if (error) return failed(error);
+        var transaction;
+        try {
+            transaction = db.transaction(['FILE_DATA'], 'readwrite');
+        } catch (e) {
+            return failed(e);
+        }
+        transaction.onabort = function() { failed(transaction.error); };
+        var store = transaction.objectStore('FILE_DATA');
+        var get = store.get(path);
+        get.onsuccess = function() {
+            var ours;
+            try {
+                ours = FS.readFile(path);
+            } catch (e) {
+                return;  // gone from this page's copy: nothing to store
+            }
+            if (rule >= 0) {
+                var kept = keep(get.result ? bytes(get.result['contents']) : null, ours);
+                if (kept.length != ours.length || kept.some(function(b, i) { return b != ours[i]; })) {
+                    FS.writeFile(path, kept);
+                    ours = kept;
+                }
+            }
+            var stat = FS.stat(path);
+            store.put({ 'timestamp': stat.mtime, 'mode': stat.mode, 'contents': ours }, path);
+        };
     });
 });
 
@@ -111,9 +173,39 @@ std::string keptPath(const std::string& name)
     return storageMounted && !name.empty() && name.front() != '/' ? std::string(storageFolder) + "/" + name : name;
 }
 
-void kept() { if (storageMounted) saveStorage(); }
+void kept(const std::string& path, KeepRule keep)
+{
+    if (storageMounted) saveStorage(path.c_str(), keepRuleNumber(keep));
+}
 
 }  // namespace
+
+extern "C" {
+
+// Room for input 0 (the stored file; size -1 where there is none) or 1
+// (ours), of `size` bytes, for the page to fill.
+EMSCRIPTEN_KEEPALIVE uint8_t* qvKeepInput(int which, int size)
+{
+    if (which == 0) storedExists = size >= 0;
+    std::vector<uint8_t>& input = keepInput[which == 0 ? 0 : 1];
+    input.assign(static_cast<size_t>(size < 0 ? 0 : size), 0);
+    return input.data();
+}
+
+// Runs rule number `rule` on the two inputs; returns the size of its bytes,
+// which qvKept() then points at.
+EMSCRIPTEN_KEEPALIVE int qvKeep(int rule)
+{
+    FileResult stored;
+    stored.opened = storedExists;
+    stored.bytes = keepInput[0];
+    keepOutput = keepRules.at(static_cast<size_t>(rule))(stored, keepInput[1]);
+    return static_cast<int>(keepOutput.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const uint8_t* qvKept() { return keepOutput.data(); }
+
+}  // extern "C"
 
 void detail::startFiles(Driver driver)
 {
@@ -130,7 +222,7 @@ bool detail::storageReady() { return !storageMounted || storageLoading() == 0; }
 #else
 namespace {
 std::string keptPath(const std::string& name) { return name; }
-void kept() {}
+void kept(const std::string&, KeepRule) {}
 }  // namespace
 
 void detail::startFiles(Driver) {}
@@ -327,10 +419,11 @@ bool replaceFileAt(const std::string& name, const std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes)
+bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes, KeepRule keep)
 {
-    const bool stored = replaceFileAt(keptPath(name), bytes);
-    if (stored) kept();
+    const std::string path = keptPath(name);
+    const bool stored = replaceFileAt(path, bytes);
+    if (stored) kept(path, keep);
     return stored;
 }
 

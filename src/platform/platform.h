@@ -246,6 +246,12 @@ struct FileResult {
 // or directory is reported as not opened, without blocking on it.
 FileResult readExistingFile(const std::string& name, size_t maxBytes);
 
+// What to store of a file that other copies of the game may have written
+// since this one read it: from what the storage holds now (`stored.opened`
+// false where it holds no such file) and the bytes this copy would write,
+// the bytes to keep.
+using KeepRule = std::vector<uint8_t> (*)(const FileResult& stored, const std::vector<uint8_t>& ours);
+
 // Replaces the file's contents with `bytes` so that a crash or a full disk
 // never leaves a damaged file: written to a temporary file in the same
 // directory, synced, then renamed over the old one. A symbolic link stays a
@@ -254,7 +260,15 @@ FileResult readExistingFile(const std::string& name, size_t maxBytes);
 // and only then cutting them to size, when no temporary file can be made
 // there. A write-protected file and anything that is not a regular file
 // are left alone. Returns whether the new contents are stored.
-bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes);
+//
+// In the browser, pages of the same site (tabs, the installed page) share
+// one storage, and each works on the copy of the files it loaded when it
+// opened. There the storage is read and written in one step, after this
+// call returns: it keeps what `keep` makes of its own contents and this
+// page's, and this page's copy of the file then holds the same. Elsewhere
+// the file is the storage: the caller's own read before the write stands
+// for that, and `keep` is not called.
+bool replaceFile(const std::string& name, const std::vector<uint8_t>& bytes, KeepRule keep = nullptr);
 
 // ------------------------------------------------------------------ audio
 

@@ -17,20 +17,27 @@ int32_t littleEndianAt(const std::vector<uint8_t>& bytes, size_t offset)
     return static_cast<int32_t>(value);
 }
 
-void appendLittleEndian(std::vector<uint8_t>& bytes, int32_t value)
+void putLittleEndian(std::vector<uint8_t>& bytes, size_t offset, int32_t value)
 {
+    if (bytes.size() < offset + 4) bytes.resize(offset + 4, 0);
     const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    for (size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 // A record of 0 or below could never be beaten again, and a value cut short
-// by the end of the file is damage, not a record: the caller's default
-// stands for it, and the next write repairs the file.
+// by the end of the file is damage, not a record: 0 stands for no record.
+int32_t recordAt(const std::vector<uint8_t>& bytes, size_t offset)
+{
+    if (bytes.size() < offset + 4) return 0;
+    const int32_t value = littleEndianAt(bytes, offset);
+    return value > 0 ? value : 0;
+}
+
+// Where the file holds no record, the caller's default stands for it, and
+// the next write repairs the file.
 void takeRecord(const std::vector<uint8_t>& bytes, size_t offset, int& record)
 {
-    if (bytes.size() < offset + 4) return;
-    const int32_t value = littleEndianAt(bytes, offset);
-    if (value > 0) record = value;
+    if (const int32_t value = recordAt(bytes, offset); value > 0) record = value;
 }
 
 }  // namespace
@@ -46,7 +53,19 @@ void readRecordFile(int& bestTime, int& bestCost)
 void writeRecordFile(int bestTime, int bestCost)
 {
     std::vector<uint8_t> bytes;
-    appendLittleEndian(bytes, bestTime);
-    appendLittleEndian(bytes, bestCost);
-    platform::replaceFile(recordFileName, bytes);
+    putLittleEndian(bytes, 0, bestTime);
+    putLittleEndian(bytes, 4, bestCost);
+    platform::replaceFile(recordFileName, bytes, betterRecords);
+}
+
+std::vector<uint8_t> betterRecords(const platform::FileResult& stored, const std::vector<uint8_t>& ours)
+{
+    std::vector<uint8_t> kept = ours;
+    if (!stored.opened) return kept;
+    for (const size_t offset : {size_t{0}, size_t{4}}) {
+        const int32_t theirs = recordAt(stored.bytes, offset);
+        const int32_t mine = recordAt(ours, offset);
+        if (theirs > 0 && (mine == 0 || theirs < mine)) putLittleEndian(kept, offset, theirs);
+    }
+    return kept;
 }
