@@ -12,37 +12,15 @@
 // draws the expected pictures headless. Everything the test and the
 // browser write goes into one scratch folder, removed at the end.
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { compare, decodePng, pixel, readPpm } from './picture.mjs';
-import { serveFolder } from './serve.mjs';
+import { compare, readPpm } from './picture.mjs';
+import {
+  awaitFlight, awaitStoredRecords, awaitTitle, canvasPicture, check, clickGame, noPageErrors, openPage, options,
+  playCases, requireOptions, scratch, storeRecords,
+} from './play.mjs';
 
-const options = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 === 0 ? [...pairs, [arg.slice(2), all[i + 1]]] : pairs), []));
-if (!(options.serve || options.url) || !options.screenshot) {
-  console.error('usage: node browser_test.mjs --serve FOLDER | --url URL --screenshot QV_SCREENSHOT');
-  process.exit(2);
-}
-
-// The browser's profile and every temporary file go here, so nothing is
-// left behind even when a case fails or the browser crashes.
-const scratch = mkdtempSync(join(tmpdir(), 'qv-browser-'));
-process.env.TMPDIR = scratch;
-const removeScratch = () => rmSync(scratch, { recursive: true, force: true });
-process.on('exit', removeScratch);
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
-
-const { chromium } = await import('playwright-core');
-
-const failures = [];
-function check(condition, what) {
-  if (!condition) {
-    failures.push(what);
-    console.log(`FAIL: ${what}`);
-  }
-  return condition;
-}
+requireOptions('node browser_test.mjs --serve FOLDER | --url URL --screenshot QV_SCREENSHOT', 'screenshot');
 
 // ------------------------------------------------------------ expectations
 
@@ -78,114 +56,10 @@ const onARim = (x, y) => overviewRims.some((p) => Math.abs(Math.hypot(x + 0.5 - 
 
 // --------------------------------------------------------------- the page
 
-const chromiumFlags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--autoplay-policy=user-gesture-required'];
-
-async function openPage(browser, address, { viewport = { width: 1000, height: 700 }, init } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  page.errors = [];
-  page.console = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  page.on('console', (message) => {
-    page.console.push(message.text());
-    if (message.type() === 'error') page.errors.push(message.text());
-  });
-  if (init) await page.addInitScript(init);
-  await page.goto(address);
-  return { context, page };
-}
-
-async function canvasPicture(page) {
-  const box = await page.locator('#canvas').boundingBox();
-  const png = await page.screenshot({ clip: box, animations: 'allow', caret: 'initial' });
-  return decodePng(png);
-}
-
-// The pixel at the game's own (x, y) in a picture of the canvas at
-// whatever size the page shows it.
-function gamePixel(picture, x, y) {
-  return pixel(picture, Math.floor((x + 0.5) * picture.width / 800), Math.floor((y + 0.5) * picture.height / 600));
-}
-
-// Waits for the title screen (the START button's blue, and no HUD) to be up.
-async function awaitTitle(page, seconds = 10) {
-  const end = Date.now() + seconds * 1000;
-  while (Date.now() < end) {
-    const picture = await canvasPicture(page);
-    if (gamePixel(picture, 150, 500)[2] > 120 && gamePixel(picture, 390, 585)[2] <= 140) return picture;
-    await page.waitForTimeout(100);
-  }
-  return null;
-}
-
-// The HUD's time panel is empty sky on the menu screens and a panel in flight.
-async function inFlight(page) {
-  const picture = await canvasPicture(page);
-  return gamePixel(picture, 390, 585)[2] > 100 && gamePixel(picture, 150, 500)[2] <= 120;
-}
-
-async function awaitFlight(page, seconds = 5) {
-  const end = Date.now() + seconds * 1000;
-  while (Date.now() < end) {
-    if (await inFlight(page)) return true;
-    await page.waitForTimeout(100);
-  }
-  return false;
-}
-
-// A click at the game's own pixel (x, y), wherever and however large the
-// canvas is on the page.
-async function clickGame(page, x, y) {
-  const box = await page.locator('#canvas').boundingBox();
-  await page.mouse.click(box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600);
-}
-
-const readStoredRecords = (page) => page.evaluate(() => new Promise((resolve, reject) => {
-  const open = indexedDB.open('/records');
-  open.onerror = () => reject(open.error);
-  open.onsuccess = () => {
-    const db = open.result;
-    if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
-    const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/records/hs.dat');
-    // IDBFS keeps a file's bytes as a typed array of whichever sign.
-    get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents, (b) => b & 255) : null);
-    get.onerror = () => reject(get.error);
-  };
-}));
-
-// Puts `bytes` into the stored record file, as another visit would have.
-const storeRecords = (page, bytes) => page.evaluate((bytes) => new Promise((resolve, reject) => {
-  const open = indexedDB.open('/records');
-  open.onerror = () => reject(open.error);
-  open.onsuccess = () => {
-    const store = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
-    const put = store.put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(bytes) }, '/records/hs.dat');
-    put.onsuccess = () => resolve();
-    put.onerror = () => reject(put.error);
-  };
-}), bytes);
-
-async function awaitStoredRecords(page, expected, seconds = 5) {
-  const end = Date.now() + seconds * 1000;
-  let stored = null;
-  while (Date.now() < end) {
-    stored = await readStoredRecords(page).catch(() => null);
-    if (JSON.stringify(stored) === JSON.stringify(expected)) return stored;
-    await page.waitForTimeout(100);
-  }
-  return stored;
-}
-
 function samePicture(seen, expected, tolerance, what, skip) {
   const result = compare(seen, expected, tolerance, skip);
   console.log(`${what}: ${result.differing} pixels differ, ${result.beyond} beyond ${tolerance}, largest ${result.largest}`);
   return check(result.beyond === 0, `${what} differs from the headless picture: ${JSON.stringify(result)}`);
-}
-
-function noPageErrors(page, what) {
-  check(page.errors.length === 0, `${what}: page errors: ${page.errors.join(' | ')}`);
 }
 
 // ------------------------------------------------------------------ cases
@@ -355,32 +229,5 @@ async function missingWebGLOrWebAssembly(browser, address) {
   await noWasm.context.close();
 }
 
-// ------------------------------------------------------------------- main
-
-let server = null;
-let browser = null;
-try {
-  let address = options.url;
-  if (options.serve) {
-    server = await serveFolder(options.serve);
-    address = `http://127.0.0.1:${server.address().port}/`;
-  }
-  browser = await chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium', args: chromiumFlags });
-  for (const play of [firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused,
-    missingWebGLOrWebAssembly]) {
-    console.log(`-- ${play.name}`);
-    try {
-      await play(browser, address);
-    } catch (error) {
-      check(false, `${play.name}: ${error.stack || error}`);
-    }
-  }
-} finally {
-  await browser?.close();
-  server?.close();
-}
-if (failures.length > 0) {
-  console.log(`${failures.length} checks failed`);
-  process.exit(1);
-}
-console.log('browser test passed');
+await playCases([firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused,
+  missingWebGLOrWebAssembly], 'browser test');
