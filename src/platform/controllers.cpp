@@ -40,9 +40,10 @@ constexpr int controllerKeys[] = {keyUp, keyLeft, keyRight, keyEscape};
 
 #ifdef __EMSCRIPTEN__
 // The browser hands SDL a trigger as a button that is pressed at the
-// lightest touch, so there SDL's trigger is not taken: its travel is read
-// from the page's standard gamepads themselves.
-constexpr bool sdlTriggerTravel = false;
+// lightest touch, so a gamepad's trigger travel is read from the page's
+// standard gamepads themselves. SDL's virtual controllers (the tests') keep
+// theirs.
+bool triggerTravelFromSdl(int deviceIndex) { return SDL_JoystickIsVirtual(deviceIndex) == SDL_TRUE; }
 
 bool browserTriggerPastHalf()
 {
@@ -57,7 +58,7 @@ bool browserTriggerPastHalf()
     return false;
 }
 #else
-constexpr bool sdlTriggerTravel = true;
+bool triggerTravelFromSdl(int) { return true; }
 
 bool browserTriggerPastHalf() { return false; }
 #endif
@@ -95,12 +96,13 @@ void openNewControllers()
         Controller c;
         c.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(handle));
         c.handle = handle;
+        c.sdlTrigger = triggerTravelFromSdl(index);
         // What it holds as it comes is held, but no press: a button held
         // while it is plugged in starts nothing.
         for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
             c.buttons[button] = SDL_GameControllerGetButton(handle, static_cast<SDL_GameControllerButton>(button)) != 0;
         c.leftX = SDL_GameControllerGetAxis(handle, SDL_CONTROLLER_AXIS_LEFTX);
-        if (sdlTriggerTravel) c.rightTrigger = SDL_GameControllerGetAxis(handle, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        if (c.sdlTrigger) c.rightTrigger = SDL_GameControllerGetAxis(handle, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
         state().controllers.push_back(c);
     }
 }
@@ -125,7 +127,7 @@ void change(Controller& c, const SDL_Event& event)
     auto& in = state().input;
     if (event.type == SDL_CONTROLLERAXISMOTION) {
         if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) c.leftX = event.caxis.value;
-        if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT && sdlTriggerTravel) c.rightTrigger = event.caxis.value;
+        if (event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT && c.sdlTrigger) c.rightTrigger = event.caxis.value;
     } else if (event.cbutton.button < SDL_CONTROLLER_BUTTON_MAX) {
         const bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
         const int button = event.cbutton.button;
@@ -162,7 +164,9 @@ bool detail::controllersHold(int virtualKey)
     const auto& all = state().controllers;
     if (std::any_of(all.begin(), all.end(), [virtualKey](const Controller& c) { return holds(c, virtualKey); }))
         return true;
-    return virtualKey == keyUp && !all.empty() && browserTriggerPastHalf();
+    return virtualKey == keyUp &&
+           std::any_of(all.begin(), all.end(), [](const Controller& c) { return !c.sdlTrigger; }) &&
+           browserTriggerPastHalf();
 }
 
 void detail::releaseControllers()

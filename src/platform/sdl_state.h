@@ -49,6 +49,7 @@ struct Controller {
     std::array<bool, SDL_CONTROLLER_BUTTON_MAX> buttons{};
     int leftX = 0;         // the left stick, -32768 (left) to 32767 (right)
     int rightTrigger = 0;  // 0 (at rest) to 32767
+    bool sdlTrigger = true;  // false: the browser's gamepad, whose trigger SDL sees only as a button
 };
 
 // A virtual controller a test plugged in: SDL's virtual joystick with a
