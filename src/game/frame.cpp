@@ -41,6 +41,10 @@ FrameOutcome gameFrame(Game& game)
     drawBackground(game);
     registerPlanets(game);
 
+    // Only a press made on a menu screen starts a run: A, which starts one
+    // there, is the main engine in flight.
+    dropStartPressesOffMenu(game);
+
     // Escape or the close box, before anything moves.
     if (handleQuit(game) == FrameOutcome::endProgram) return FrameOutcome::endProgram;
 

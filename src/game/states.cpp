@@ -54,6 +54,11 @@ void updateRecords(Game& game)
 
 }  // namespace
 
+void dropStartPressesOffMenu(const Game& game)
+{
+    if (!isMenuState(game.gameState)) platform::startButtonHits();
+}
+
 FrameOutcome handleQuit(Game& game)
 {
     // An unpolled close request stays pending for the next frame.
@@ -111,14 +116,13 @@ FrameOutcome menuFrame(Game& game)
     const int x = platform::mouseX();
     const int y = platform::mouseY();
     const int presses = platform::mouseHits();
+    const int startPresses = platform::startButtonHits();
     game.hoveredButton = startButton.holds(x, y) ? 1 : quitButton.holds(x, y) ? 2 : 0;
 
     platform::setBlend(platform::Blend::alpha);
     setDrawState(0.5f, skyBlue[0], skyBlue[1], skyBlue[2], 1.0f, 0);
-    if (game.hoveredButton == 1) {
-        platform::setAlpha(0.8);
-        if (presses > 0) startRun(game);
-    }
+    if (game.hoveredButton == 1) platform::setAlpha(0.8);
+    if ((game.hoveredButton == 1 && presses > 0) || startPresses > 0) startRun(game);
     platform::fillRect(startButton.x, startButton.y, startButton.width, startButton.height);
     platform::setAlpha(0.5);
     if (game.hoveredButton == 2) {

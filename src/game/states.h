@@ -3,6 +3,10 @@
 
 #include "game/game.h"
 
+// Outside the menu screens the presses that stand for START (Enter, A,
+// Start) are dropped unread: only one made on a menu starts a run.
+void dropStartPressesOffMenu(const Game& game);
+
 // Escape or a close request: leaves flight, skips a transition to its end,
 // or ends the program on a menu screen.
 FrameOutcome handleQuit(Game& game);

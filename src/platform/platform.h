@@ -166,9 +166,19 @@ constexpr int keyLeft = 37;
 constexpr int keyUp = 38;
 constexpr int keyRight = 39;
 
-// Each query first processes the pending window events.
+// Each query first processes the pending window events. Every device the
+// player may press the keys with counts, and a key is held while any of them
+// holds it: the keyboard; any game controller, where A, the right trigger
+// past half its travel and D-pad Up stand for Up, D-pad Left and Right and
+// the left stick past half its travel for Left and Right, and Back for
+// Escape; and in the browser the page's touch controls. A controller pulled
+// out lets go of what it held.
 bool keyDown(int virtualKey);
 int keyHits(int virtualKey);  // presses since the last query of this key; clears the count
+// Presses of what stands for the START button on the screen, Enter on the
+// keyboard and A or Start on a controller, since the last query; clears the
+// count.
+int startButtonHits();
 int mouseX();
 int mouseY();
 int mouseHits();              // left-button presses since the last query; clears the count
@@ -338,6 +348,29 @@ enum class MouseButton { left, middle, right };
 void mouseClick(int x, int y, MouseButton button = MouseButton::left);
 void requestClose();
 void loseFocus();
+
+// Game controllers, plugged into SDL's own path as virtual joysticks of the
+// game-controller type, so they reach the game as a real one would. Values
+// reach the game with the next processing of events, as a real device's do.
+enum class PadButton {  // SDL's order of game-controller buttons
+    a, b, x, y, back, guide, start, leftStick, rightStick, leftShoulder, rightShoulder,
+    dpadUp, dpadDown, dpadLeft, dpadRight
+};
+enum class PadAxis { leftX, leftY, rightX, rightY, leftTrigger, rightTrigger };
+inline const std::vector<PadButton> allPadButtons{
+    PadButton::a, PadButton::b, PadButton::x, PadButton::y, PadButton::back, PadButton::guide, PadButton::start,
+    PadButton::leftStick, PadButton::rightStick, PadButton::leftShoulder, PadButton::rightShoulder,
+    PadButton::dpadUp, PadButton::dpadDown, PadButton::dpadLeft, PadButton::dpadRight};
+inline const std::vector<PadAxis> allPadAxes{PadAxis::leftX,  PadAxis::leftY,       PadAxis::rightX,
+                                             PadAxis::rightY, PadAxis::leftTrigger, PadAxis::rightTrigger};
+// Plugs in a controller that has just these buttons and axes; returns its
+// handle, or -1 when SDL has no virtual joysticks. Sticks take -32768 to
+// 32767, triggers 0 (at rest) to 32767.
+int plugController(const std::vector<PadButton>& buttons = allPadButtons,
+                   const std::vector<PadAxis>& axes = allPadAxes);
+void unplugController(int controller);
+void padButton(int controller, PadButton button, bool down);
+void padAxis(int controller, PadAxis axis, int value);
 
 // The back buffer as 32-bit ARGB, 800 x 600, row after row (in a window
 // with an accelerated renderer, read back from it before the flip).

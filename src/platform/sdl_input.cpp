@@ -1,4 +1,10 @@
 // Input polling on SDL events: held keys, press counts, mouse, close box.
+// The keyboard, the game controllers (controllers.cpp) and, in the browser,
+// the page's touch controls all press the same keys here.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "sdl_state.h"
 
 namespace platform {
@@ -52,12 +58,15 @@ void detail::handleEvent(const SDL_Event& event)
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        const int vk = virtualKeyOf(event.key.keysym.sym);
+        const SDL_Keycode key = event.key.keysym.sym;
+        const bool press = event.type == SDL_KEYDOWN && event.key.repeat == 0;
+        if (press && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) ++in.startButtonHits;
+        const int vk = virtualKeyOf(key);
         if (!validKey(vk)) break;
         if (event.type == SDL_KEYUP) {
-            in.held[vk] = false;
-        } else if (event.key.repeat == 0) {
-            in.held[vk] = true;
+            in.keysHeld[vk] = false;
+        } else if (press) {
+            in.keysHeld[vk] = true;
             ++in.hits[vk];
         }
         break;
@@ -82,8 +91,14 @@ void detail::handleEvent(const SDL_Event& event)
             in.mouseX = mx;
             in.mouseY = my;
             in.closeRequested = close;
+            detail::releaseControllers();
         }
         break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: detail::handleControllerEvent(event); break;
     default: break;
     }
 }
@@ -103,7 +118,9 @@ void pumpEvents()
 bool keyDown(int virtualKey)
 {
     pumpEvents();
-    return validKey(virtualKey) && state().input.held[virtualKey];
+    if (!validKey(virtualKey)) return false;
+    const detail::InputState& in = state().input;
+    return in.keysHeld[virtualKey] || in.pageHeld[virtualKey] || detail::controllersHold(virtualKey);
 }
 
 int keyHits(int virtualKey)
@@ -112,6 +129,14 @@ int keyHits(int virtualKey)
     if (!validKey(virtualKey)) return 0;
     const int hits = state().input.hits[virtualKey];
     state().input.hits[virtualKey] = 0;
+    return hits;
+}
+
+int startButtonHits()
+{
+    pumpEvents();
+    const int hits = state().input.startButtonHits;
+    state().input.startButtonHits = 0;
     return hits;
 }
 
@@ -142,6 +167,19 @@ bool closeRequested()
     state().input.closeRequested = false;
     return requested;
 }
+
+#ifdef __EMSCRIPTEN__
+// The page's touch controls, called by the page's own script as a finger
+// comes to rest on a control or leaves it: the control's key is held in
+// between, and each rest is a press.
+extern "C" EMSCRIPTEN_KEEPALIVE void qvPageKey(int virtualKey, int down)
+{
+    if (!state().started || !validKey(virtualKey)) return;
+    detail::InputState& in = state().input;
+    if (down != 0 && !in.pageHeld[virtualKey]) ++in.hits[virtualKey];
+    in.pageHeld[virtualKey] = down != 0;
+}
+#endif
 
 // ------------------------------------------------------- scripted input
 

@@ -27,8 +27,10 @@ struct ImageData {
 };
 
 struct InputState {
-    std::array<bool, 256> held{};
-    std::array<int, 256> hits{};
+    std::array<bool, 256> keysHeld{};  // on the keyboard
+    std::array<bool, 256> pageHeld{};  // on the page's touch controls (the browser)
+    std::array<int, 256> hits{};       // presses, from every device
+    int startButtonHits = 0;
     int mouseX = 0;
     int mouseY = 0;
     int mouseHits = 0;
@@ -37,6 +39,26 @@ struct InputState {
     // last key pressed, and the clock reading of its next repeat.
     int repeatingKey = -1;
     uint32_t nextRepeat = 0;
+};
+
+// A game controller that is plugged in and open, and what it holds as its
+// events told.
+struct Controller {
+    SDL_JoystickID id = -1;
+    SDL_GameController* handle = nullptr;
+    std::array<bool, SDL_CONTROLLER_BUTTON_MAX> buttons{};
+    int leftX = 0;         // the left stick, -32768 (left) to 32767 (right)
+    int rightTrigger = 0;  // 0 (at rest) to 32767
+    bool sdlTrigger = true;  // false: the browser's gamepad, whose trigger SDL sees only as a button
+};
+
+// A virtual controller a test plugged in: SDL's virtual joystick with a
+// button or axis for each bit of its masks.
+struct TestPad {
+    SDL_JoystickID id = -1;
+    SDL_Joystick* joystick = nullptr;
+    uint32_t buttonMask = 0;
+    uint32_t axisMask = 0;
 };
 
 struct State {
@@ -59,6 +81,8 @@ struct State {
     bool autoMidHandle = false;
     std::vector<ImageData> images;
     InputState input;
+    std::vector<Controller> controllers;
+    std::vector<TestPad> testPads;
     uint32_t virtualClock = 0;
     bool windowOnVirtualClock = false;  // a test control; survives stop()
     bool headlessOnRealClock = false;   // a test control; stop() ends it
@@ -74,6 +98,12 @@ bool onVirtualClock();
 
 // Hooks between the implementation files.
 void handleEvent(const SDL_Event& event);
+void handleControllerEvent(const SDL_Event& event);
+// Whether any controller holds the key; what they hold dropped (a lost
+// focus), and all of them closed (stop()).
+bool controllersHold(int virtualKey);
+void releaseControllers();
+void closeControllers();
 void collisionImageChanged(int imageId, int frame);
 void releaseTextures();
 void closeAudio();

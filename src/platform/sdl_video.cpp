@@ -188,6 +188,9 @@ bool start(Driver driver)
     if (driver == Driver::window) systems |= SDL_INIT_VIDEO;
     if (SDL_Init(systems) != 0) return fail(std::string("cannot start SDL: ") + SDL_GetError());
     s.started = true;
+    // Controllers are one more way to play: without them the keyboard and
+    // the mouse still do.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (driver == Driver::window && !showsWindow(SDL_GetCurrentVideoDriver()))
         return fail(noWindowDriver);
     return true;
@@ -197,6 +200,7 @@ void stop()
 {
     auto& s = state();
     detail::closeAudio();
+    detail::closeControllers();
     detail::releaseTextures();
     if (s.renderer != nullptr) SDL_DestroyRenderer(s.renderer);
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
