@@ -156,8 +156,11 @@ export function noPageErrors(page, what) {
 
 // Serves the page (--serve) or takes its address (--url), starts Chromium
 // and plays each case, play(browser, address), as a check of its own: one
-// that throws fails without stopping the others. Exits with the verdict.
+// that throws, or hangs past caseSeconds, fails without stopping the
+// others. Exits with the verdict.
+const caseSeconds = 150;
 export async function playCases(cases, name) {
+  const started = Date.now();
   let server = null;
   let browser = null;
   try {
@@ -168,9 +171,13 @@ export async function playCases(cases, name) {
     }
     browser = await launchChromium();
     for (const play of cases) {
-      console.log(`-- ${play.name}`);
+      console.log(`-- ${play.name} (${((Date.now() - started) / 1000).toFixed(0)} s in)`);
       try {
-        await play(browser, address);
+        let timer = null;
+        const late = new Promise((_, reject) => {
+          timer = setTimeout(() => reject(new Error(`still not done after ${caseSeconds} s`)), caseSeconds * 1000);
+        });
+        await Promise.race([play(browser, address), late]).finally(() => clearTimeout(timer));
       } catch (error) {
         check(false, `${play.name}: ${error.stack || error}`);
       }
@@ -183,5 +190,5 @@ export async function playCases(cases, name) {
     console.log(`${failures.length} checks failed`);
     process.exit(1);
   }
-  console.log(`${name} passed`);
+  console.log(`${name} passed in ${((Date.now() - started) / 1000).toFixed(0)} s`);
 }

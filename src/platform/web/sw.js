@@ -5,14 +5,19 @@
 // the SHA-256 of each, and the cache's name from those: a new version of
 // the page is a new worker with a cache of its own. It fills that cache
 // whole, every file checked against its digest (a server caught half-way
-// through an update fails the install rather than mixing two versions),
-// then waits. The page asks a waiting worker to take over before it loads
-// the game, and the worker that takes over deletes the older caches. The
-// records are not here: they live in the page's own storage.
+// through an update fails the install rather than mix two versions), and
+// takes over at once. A page never mixes versions all the same: each page
+// that opens is noted in the cache it opened from, and every file it asks
+// for comes from that cache, so a page opened before an update goes on
+// with its own version's files while the next one opens with the new. A
+// version's cache is deleted once no open page uses it. The records are
+// not here: they live in the page's own storage.
 'use strict';
 
 const page = /* the build writes the page's files here */ null;
 const prefix = 'quorvalindrex-';
+// Where a cache notes the pages that opened from it, by their client id.
+const pages = '.pages/';
 
 const address = (name) => new URL(name, self.registration.scope).href;
 
@@ -39,19 +44,53 @@ self.addEventListener('install', (event) => {
       await caches.delete(page.cache);
       throw error;
     }
+    await self.skipWaiting();
   })());
 });
 
-self.addEventListener('message', (event) => {
-  if (event.data === 'take over') self.skipWaiting();
-});
+// Deletes the notes of pages that are gone, and the other versions' caches
+// that no open page uses. A page that is still opening is not among the
+// open ones yet: its note, the time it was made until the page is seen
+// open, stays for a minute.
+let tidying = null;
+function tidy() {
+  tidying ??= (async () => {
+    const open = new Set((await self.clients.matchAll({ includeUncontrolled: true, type: 'window' })).map((c) => c.id));
+    for (const name of await caches.keys()) {
+      if (!name.startsWith(prefix)) continue;
+      const cache = await caches.open(name);
+      let used = false;
+      for (const request of await cache.keys()) {
+        if (!request.url.startsWith(address(pages))) continue;
+        const note = await (await cache.match(request)).text();
+        if (open.has(request.url.slice(address(pages).length))) {
+          used = true;
+          if (note !== 'open') await cache.put(request, new Response('open'));
+        } else if (note !== 'open' && Date.now() - Number(note) < 60000) {
+          used = true;
+        } else {
+          await cache.delete(request);
+        }
+      }
+      if (!used && name !== page.cache) await caches.delete(name);
+    }
+  })().finally(() => { tidying = null; });
+  return tidying;
+}
 
-self.addEventListener('activate', (event) => {
-  event.waitUntil((async () => {
-    for (const name of await caches.keys())
-      if (name.startsWith(prefix) && name !== page.cache) await caches.delete(name);
-  })());
-});
+self.addEventListener('activate', (event) => event.waitUntil(tidy()));
+
+// The cache a page opened from, while it is kept; else this version's.
+async function cacheOf(clientId) {
+  if (clientId) {
+    for (const name of await caches.keys()) {
+      if (!name.startsWith(prefix)) continue;
+      const cache = await caches.open(name);
+      if (await cache.match(address(pages + clientId))) return cache;
+    }
+  }
+  return caches.open(page.cache);
+}
 
 // The page's files come from the cache, whatever the network does; the
 // folder's own address is its index.html. Anything else goes to the
@@ -63,10 +102,19 @@ self.addEventListener('fetch', (event) => {
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   let name = decodeURIComponent(url.pathname.slice(scope.pathname.length));
-  if (name === '' && request.mode === 'navigate') name = 'index.html';
+  const opening = request.mode === 'navigate';
+  if (name === '' && opening) name = 'index.html';
   if (!Object.hasOwn(page.files, name)) return;
   event.respondWith((async () => {
-    const kept = await (await caches.open(page.cache)).match(address(name));
-    return kept || fetch(request);
+    let cache;
+    if (opening) {
+      cache = await caches.open(page.cache);
+      if (event.resultingClientId)
+        await cache.put(address(pages + event.resultingClientId), new Response(String(Date.now())));
+    } else {
+      cache = await cacheOf(event.clientId);
+    }
+    return (await cache.match(address(name))) || fetch(request);
   })());
+  event.waitUntil(tidy());
 });

@@ -1,0 +1,245 @@
+// Plays the browser build as an installed page in Debian's Chromium: its
+// manifest and icons; after one visit, a reload with no network that
+// still shows the title and starts a run; a page rebuilt with one changed
+// file whose files then replace the kept ones whole; and two pages of the
+// same site open at once, where a better record saved by one survives a
+// later save by the other. Any error in a page fails the test.
+//
+//   node offline_test.mjs --serve PAGE_FOLDER
+//   node offline_test.mjs --url http://127.0.0.1:PORT/
+//
+// With --serve each case serves a copy of the folder of its own, on an
+// address of its own (so with a storage and a service worker of its own),
+// and the network goes by stopping that server; --url plays the one page
+// given, offline by the browser's own switch, and cannot rebuild it.
+import { createHash } from 'node:crypto';
+import { appendFileSync, cpSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { decodePng } from './picture.mjs';
+import {
+  awaitFlight, awaitStoredRecords, awaitTitle, check, clickGame, noPageErrors, openPage, options, playCases,
+  requireOptions, scratch, storeRecords, watchPage,
+} from './play.mjs';
+import { serveFolder } from './serve.mjs';
+import { writeServiceWorker } from '../../tools/web/service_worker.mjs';
+
+requireOptions('node offline_test.mjs --serve FOLDER | --url URL');
+
+const template = new URL('../../src/platform/web/sw.js', import.meta.url).pathname;
+let copies = 0;
+
+// A site for one case: a copy of the page folder on a server of its own,
+// or the address given.
+async function site(address) {
+  if (!options.serve) return { address, folder: null, stop: async () => {}, start: async () => {} };
+  const folder = join(scratch, `site-${++copies}`);
+  cpSync(options.serve, folder, { recursive: true });
+  let server = await serveFolder(folder);
+  const port = server.address().port;
+  return {
+    address: `http://127.0.0.1:${port}/`,
+    folder,
+    stop: () => new Promise((resolve) => {
+      server.closeAllConnections();
+      server.close(resolve);
+    }),
+    start: async () => { server = await serveFolder(folder, port); },
+  };
+}
+
+// Once the page's service worker has filled its cache and is active: the
+// caches' names.
+async function awaitKept(page, seconds = 20) {
+  return page.evaluate(async (seconds) => {
+    const end = Date.now() + seconds * 1000;
+    while (Date.now() < end && (await navigator.serviceWorker.getRegistration())?.active?.state !== 'activated')
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    return caches.keys();
+  }, seconds);
+}
+
+// Each kept file's SHA-256, by its name in the folder.
+const keptFiles = (page, cache) => page.evaluate(async (cache) => {
+  const kept = await caches.open(cache);
+  const scope = new URL('./', location.href).href;
+  const files = {};
+  for (const request of await kept.keys()) {
+    if (request.url.startsWith(`${scope}.pages/`)) continue;  // the notes of the pages open
+    const bytes = await (await kept.match(request)).arrayBuffer();
+    const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+    files[request.url.slice(scope.length)] = Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
+  }
+  return files;
+}, cache);
+
+function folderFiles(folder) {
+  const files = {};
+  for (const name of readdirSync(folder, { recursive: true }).sort()) {
+    if (name !== 'sw.js' && statSync(join(folder, name)).isFile())
+      files[name] = createHash('sha256').update(readFileSync(join(folder, name))).digest('hex');
+  }
+  return files;
+}
+
+// The manifest a phone installs the page by, and its icons at the sizes it
+// declares, as the server hands them over.
+async function manifestAndIcons(browser, address) {
+  const { context, page } = await openPage(browser, address);
+  const link = await page.locator('link[rel="manifest"]').getAttribute('href');
+  const response = await page.request.get(new URL(link, address).href);
+  const type = response.headers()['content-type'] || '';
+  check(response.ok() && /^application\/(manifest\+)?json/.test(type), `the manifest: ${response.status()} ${type}`);
+  const manifest = await response.json();
+  const wanted = { name: 'Quorvalindrex', display: 'fullscreen', orientation: 'landscape',
+    background_color: '#05060d', theme_color: '#05060d' };
+  for (const [field, value] of Object.entries(wanted))
+    check(manifest[field] === value, `the manifest's ${field} is ${manifest[field]}, not ${value}`);
+  check(typeof manifest.short_name === 'string' && manifest.short_name.length > 0 && manifest.short_name.length <= 12,
+    `the manifest's short name is ${manifest.short_name}`);
+  const sizes = new Set();
+  for (const icon of manifest.icons || []) {
+    const file = await page.request.get(new URL(icon.src, address).href);
+    if (!check(file.ok() && file.headers()['content-type'] === icon.type, `the icon ${icon.src}: ${file.status()}`)) continue;
+    const picture = decodePng(await file.body());
+    check(icon.sizes === `${picture.width}x${picture.height}`, `${icon.src} declares ${icon.sizes}, holds ${picture.width} x ${picture.height}`);
+    sizes.add(icon.sizes);
+  }
+  check(sizes.has('192x192') && sizes.has('512x512'), `the manifest's icons come in ${[...sizes]}`);
+  const worker = await page.request.get(new URL('sw.js', address).href);
+  check(worker.ok() && /javascript/.test(worker.headers()['content-type']), `sw.js: ${worker.status()} ${worker.headers()['content-type']}`);
+  noPageErrors(page, 'manifest');
+  await context.close();
+}
+
+// After one visit the page plays with no network: the title, then a run.
+async function offlineAfterOneVisit(browser, address) {
+  const here = await site(address);
+  const { context, page } = await openPage(browser, here.address);
+  check(await awaitTitle(page), 'first visit: no title screen');
+  const caches = await awaitKept(page);
+  check(caches.length === 1, `first visit: the page's caches are ${JSON.stringify(caches)}`);
+  if (here.folder && caches.length === 1) {
+    const kept = await keptFiles(page, caches[0]);
+    check(JSON.stringify(kept) === JSON.stringify(folderFiles(here.folder)),
+      `first visit: the kept files are not the page's: ${Object.keys(kept)}`);
+  }
+  await here.stop();
+  await context.setOffline(true);
+  for (const how of ['reload', 'the software renderer']) {
+    if (how === 'reload') await page.reload();
+    else await page.goto(`${here.address}?renderer=software`);
+    check(await awaitTitle(page), `offline, ${how}: no title screen`);
+    await clickGame(page, 240, 516);
+    check(await awaitFlight(page), `offline, ${how}: START did not start a run`);
+    await page.waitForTimeout(2500);  // past the zoom, which Escape would skip
+    await page.keyboard.press('Escape');
+    check(await awaitTitle(page, 5), `offline, ${how}: Escape did not return to the title`);
+  }
+  noPageErrors(page, 'offline');
+  await context.close();
+}
+
+// A page rebuilt with one file changed: the next visit online fills a new
+// cache whole and takes over, while that visit's page goes on with its own
+// version's files; the visit after opens the new version alone, and the
+// old cache is gone.
+async function rebuiltPageReplacesTheKeptFiles(browser, address) {
+  if (!options.serve) {
+    console.log('skipped: a page served by someone else cannot be rebuilt here');
+    return;
+  }
+  const here = await site(address);
+  const { context, page } = await openPage(browser, here.address);
+  check(await awaitTitle(page), 'first version: no title screen');
+  const [before] = await awaitKept(page);
+  appendFileSync(join(here.folder, 'controls.js'), '// rebuilt\n');
+  const rebuilt = writeServiceWorker(template, here.folder);
+  check(rebuilt.cache !== before, 'the rebuilt page has the same cache name');
+  const rebuiltControls = () => page.evaluate(async () => (await (await fetch('controls.js')).text()).endsWith('// rebuilt\n'));
+
+  await page.reload();  // the old version, which finds the new one
+  check(await awaitTitle(page), 'the visit that finds the new version: no title screen');
+  const taken = await page.evaluate(async (cache) => {
+    for (let i = 0; i < 200 && !(await caches.keys()).includes(cache); ++i)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    const registration = await navigator.serviceWorker.getRegistration();
+    for (let i = 0; i < 100 && (registration?.installing || registration?.waiting); ++i)
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    return (await caches.keys()).includes(cache) && Boolean(registration?.active) && !registration.installing &&
+      !registration.waiting;
+  }, rebuilt.cache);
+  check(taken, 'the new version\'s worker never took over');
+  check(!(await rebuiltControls()), 'the page opened with the old version got a file of the new one');
+
+  await page.reload();  // the new version, whole
+  check(await awaitTitle(page), 'the new version: no title screen');
+  const caches = await page.evaluate(async () => {
+    for (let i = 0; i < 50 && (await caches.keys()).length > 1; ++i) await new Promise((resolve) => setTimeout(resolve, 100));
+    return caches.keys();
+  });
+  check(JSON.stringify(caches) === JSON.stringify([rebuilt.cache]),
+    `after the new version took over the caches are ${JSON.stringify(caches)}, not ${rebuilt.cache}`);
+  const kept = await keptFiles(page, rebuilt.cache).catch(() => ({}));
+  check(JSON.stringify(kept) === JSON.stringify(rebuilt.files), 'the new cache does not hold the new version\'s files');
+  check(await rebuiltControls(), 'the page opened after the update is not the new version');
+
+  // And it plays offline as the new version.
+  await here.stop();
+  await context.setOffline(true);
+  await page.reload();
+  check(await awaitTitle(page), 'the new version offline: no title screen');
+  check(await rebuiltControls(), 'offline, the old version came back');
+  noPageErrors(page, 'rebuilt page');
+  await context.close();
+}
+
+// Two pages of one site, each with the records it loaded, save one after
+// the other: the storage keeps the better of each value. Each page is held
+// before its first frame (which saves the records) until the storage has
+// changed under it.
+async function twoPagesKeepTheBetterRecords(browser, address) {
+  const here = await site(address);
+  const hold = () => {
+    const request = window.requestAnimationFrame.bind(window);
+    const held = [];
+    window.requestAnimationFrame = (callback) => (window.qvGo ? request(callback) : held.push(callback));
+    window.qvRelease = () => {
+      window.qvGo = true;
+      held.splice(0).forEach((callback) => request(callback));
+    };
+  };
+  const { context, page: first } = await openPage(browser, here.address);
+  check(await awaitTitle(first), 'two pages: no title screen');
+  const records = (time, cost) => [time, cost].flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, v >>> 24]);
+  const openHeld = async (stored) => {
+    await storeRecords(first, stored);
+    const page = await context.newPage();
+    watchPage(page);
+    await page.addInitScript(hold);
+    await page.goto(here.address);
+    await page.waitForFunction(() => window.Module?.qvStorage === 'ready', null, { polling: 100 });
+    return page;
+  };
+  // One page loads a better time, the other a better cost.
+  const fast = await openHeld(records(83450, 99999));
+  const cheap = await openHeld(records(90000, 12345));
+  const best = records(83450, 12345);
+  await fast.evaluate(() => window.qvRelease());
+  check(await awaitTitle(fast), 'two pages: the first held page shows no title');
+  check(JSON.stringify(await awaitStoredRecords(fast, best)) === JSON.stringify(best),
+    'two pages: the first save lost the stored cost');
+  await cheap.evaluate(() => window.qvRelease());
+  check(await awaitTitle(cheap), 'two pages: the second held page shows no title');
+  await cheap.waitForTimeout(1000);
+  const stored = await awaitStoredRecords(cheap, best);
+  check(JSON.stringify(stored) === JSON.stringify(best), `two pages: after the later save the storage holds ${stored}`);
+  // A page opened now shows both records.
+  await first.reload();
+  check(await awaitTitle(first), 'two pages: no title after a reload');
+  check(JSON.stringify(await awaitStoredRecords(first, best)) === JSON.stringify(best), 'two pages: a reload lost a record');
+  for (const page of [first, fast, cheap]) noPageErrors(page, 'two pages');
+  await context.close();
+}
+
+await playCases([manifestAndIcons, offlineAfterOneVisit, rebuiltPageReplacesTheKeptFiles, twoPagesKeepTheBetterRecords],
+  'offline test');

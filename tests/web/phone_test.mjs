@@ -1,0 +1,332 @@
+// Plays the browser build on a phone, in Debian's Chromium with a phone's
+// touch screen (a mobile page, 844 x 390 and 390 x 844): the touch
+// controls found by their names, laid out beside or under the picture and
+// held with real touch events, several fingers at once; swipes, pinches,
+// double taps and long presses that must move nothing; a desktop that
+// shows no controls; and a display far faster than 60 Hz, on which the
+// game keeps its own pace. Any error in a page fails the test.
+//
+//   node phone_test.mjs --serve PAGE_FOLDER
+//   node phone_test.mjs --url http://127.0.0.1:PORT/
+import {
+  awaitFlight, awaitTitle, check, launchChromium, noPageErrors, openPage, playCases, requireOptions,
+} from './play.mjs';
+import { centre, gamePoint, runFigures, touchScreen } from './touch.mjs';
+
+requireOptions('node phone_test.mjs --serve FOLDER | --url URL');
+
+const phone = { deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const orientations = [{ width: 844, height: 390 }, { width: 390, height: 844 }];
+const controls = { Left: 37, Right: 39, Thrust: 38, Back: 27 };
+
+// The page's calls of the game's key entry, in order: [key, down].
+async function recordKeys(page) {
+  await page.waitForFunction(() => typeof window.Module?._qvPageKey === 'function');
+  await page.evaluate(() => {
+    // Emscripten puts the bare export in place at the first call.
+    let pageKey = Module._qvPageKey;
+    window.qvKeys = [];
+    Object.defineProperty(Module, '_qvPageKey', {
+      get: () => (key, down) => {
+        window.qvKeys.push([key, down]);
+        return pageKey(key, down);
+      },
+      set: (bare) => { pageKey = bare; },
+    });
+  });
+  return async () => page.evaluate(() => window.qvKeys.splice(0));
+}
+
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+
+// Each control visible, named, at least 48 px, on the screen and off the
+// picture; the touch line in place of the keys' line, within the width.
+async function checkLayout(page, viewport, what) {
+  const picture = await page.locator('#frame').boundingBox();
+  const boxes = [];
+  for (const name of Object.keys(controls)) {
+    const control = page.getByRole('button', { name, exact: true });
+    if (!check(await control.isVisible(), `${what}: no visible control named ${name}`)) continue;
+    const box = await control.boundingBox();
+    boxes.push([name, box]);
+    check(box.width >= 48 && box.height >= 48, `${what}: ${name} is ${box.width} x ${box.height} px`);
+    check(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
+      `${what}: ${name} lies off the screen: ${JSON.stringify(box)}`);
+    check(!overlap(box, picture), `${what}: ${name} ${JSON.stringify(box)} overlaps the picture ${JSON.stringify(picture)}`);
+  }
+  for (const [i, [name, box]] of boxes.entries())
+    for (const [other, otherBox] of boxes.slice(i + 1))
+      check(!overlap(box, otherBox), `${what}: ${name} overlaps ${other}`);
+  const picturesCorner = picture.x + picture.width <= viewport.width + 0.5 && picture.y >= 0;
+  check(picturesCorner && picture.width >= viewport.width * 0.5 - 1, `${what}: the picture is ${JSON.stringify(picture)}`);
+  const line = await page.evaluate(() => {
+    const help = document.getElementById('touch-help');
+    const box = help.getBoundingClientRect();
+    return { left: box.left, right: box.right, bottom: box.bottom, scroll: help.scrollWidth, width: help.clientWidth,
+      shown: help.checkVisibility(), keysShown: document.getElementById('controls').checkVisibility() };
+  });
+  check(line.shown && !line.keysShown, `${what}: the touch line shows ${line.shown}, the keys' line ${line.keysShown}`);
+  check(line.left >= 0 && line.right <= viewport.width && line.scroll <= line.width && line.bottom <= viewport.height,
+    `${what}: the touch line does not fit the screen: ${JSON.stringify(line)}`);
+  return boxes;
+}
+
+// Holds fingers for `ms` and says how many jets fired on average in each
+// millisecond of the run's time (three for Thrust alone, which fires the
+// steering jets too, two for Thrust and a turn, one for a turn), from the
+// HUD's time and cost.
+async function jetsFiring(page, ms) {
+  const before = await runFigures(page);
+  await page.waitForTimeout(ms);
+  const after = await runFigures(page);
+  if (!before || !after) return null;
+  if (after.time === before.time) return after.cost === before.cost ? 0 : Infinity;
+  // One sub-step more than the milliseconds of each frame: about 1/16 more.
+  return Math.round((after.cost - before.cost) / (after.time - before.time) / 1.035);
+}
+
+async function touchPlay(browser, address, viewport) {
+  const what = `${viewport.width} x ${viewport.height}`;
+  // SDL's software renderer: the canvas holds the game's own pixels, and
+  // the HUD's figures can be read off it exactly.
+  const { context, page } = await openPage(browser, `${address}?renderer=software`, { viewport, device: phone });
+  if (!check(await awaitTitle(page), `${what}: no title screen`)) return context.close();
+  const boxes = Object.fromEntries(await checkLayout(page, viewport, what));
+  if (Object.keys(boxes).length !== 4) return context.close();
+  const at = (name) => [boxes[name].x + boxes[name].width / 2, boxes[name].y + boxes[name].height / 2];
+  const keys = await recordKeys(page);
+  const screen = await touchScreen(page);
+
+  await screen.tap(...(await gamePoint(page, 240, 516)));
+  check(await awaitFlight(page), `${what}: a tap on START did not start a run`);
+  await page.waitForTimeout(2500);  // past the zoom
+  check(JSON.stringify(await runFigures(page)) === JSON.stringify({ time: 0, cost: 0 }),
+    `${what}: the run's figures before any touch are ${JSON.stringify(await runFigures(page))}`);
+
+  await screen.down(1, ...at('Thrust'));
+  const pressed = await page.evaluate(() => {
+    const thrust = document.getElementById('key-thrust');
+    return [thrust.classList.contains('pressed'), getComputedStyle(thrust).backgroundColor,
+      getComputedStyle(document.getElementById('key-left')).backgroundColor];
+  });
+  check(pressed[0] && pressed[1] !== pressed[2], `${what}: a held Thrust does not look pressed: ${pressed}`);
+  await page.waitForTimeout(300);
+  const thrusting = await jetsFiring(page, 500);
+  check(thrusting === 3, `${what}: Thrust held fires ${thrusting} jets a millisecond, not 3`);
+  // A second finger turns while the first thrusts.
+  await screen.down(2, ...at('Left'));
+  await page.waitForTimeout(100);
+  const turning = await jetsFiring(page, 500);
+  check(turning === 2, `${what}: Thrust and Left held fire ${turning} jets a millisecond, not 2`);
+  // That finger slides onto Right, the first off Thrust onto the picture;
+  // then both are lifted.
+  await screen.move(2, ...at('Right'));
+  await screen.move(1, ...(await gamePoint(page, 400, 100)));
+  await page.waitForTimeout(100);
+  const right = await jetsFiring(page, 400);
+  check(right === 1, `${what}: Right alone, slid onto, fires ${right} jets a millisecond, not 1`);
+  await screen.up();
+  await page.waitForTimeout(100);
+  const still = await jetsFiring(page, 400);
+  check(still === 0, `${what}: with every finger lifted ${still} jets fire`);
+  const pressedNow = await page.locator('#pad .pressed').count();
+  check(pressedNow === 0, `${what}: ${pressedNow} controls still look pressed`);
+  const sent = await keys();
+  const expected = [[38, 1], [37, 1], [37, 0], [39, 1], [38, 0], [39, 0]];
+  check(JSON.stringify(sent) === JSON.stringify(expected),
+    `${what}: the controls told the game ${JSON.stringify(sent)}, not ${JSON.stringify(expected)}`);
+
+  // Whatever takes the fingers away lets everything go.
+  const leaving = [
+    ['a cancelled touch', () => screen.cancel()],
+    ['the page going to the background', async () => {
+      await page.evaluate(() => {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+        document.dispatchEvent(new Event('visibilitychange'));
+        delete document.visibilityState;
+      });
+      await screen.cancel();
+    }],
+    ['the page hidden', async () => {
+      await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
+      await screen.cancel();
+    }],
+    ['the window losing focus', async () => {
+      await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+      await screen.cancel();
+    }],
+  ];
+  for (const [how, leave] of leaving) {
+    await screen.down(3, ...at('Thrust'));
+    await screen.down(4, ...at('Right'));
+    await page.waitForTimeout(50);
+    await keys();
+    await leave();
+    const let_go = (await keys()).sort();
+    check(JSON.stringify(let_go) === JSON.stringify([[38, 0], [39, 0]]),
+      `${what}: ${how} let go of ${JSON.stringify(let_go)}, not Thrust and Right`);
+  }
+
+  await screen.tap(...at('Back'));
+  check(await awaitTitle(page, 5), `${what}: Back did not return to the title`);
+  check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0), `${what}: the page scrolled`);
+  noPageErrors(page, what);
+  await context.close();
+}
+
+async function touchPlayLandscape(browser, address) {
+  await touchPlay(browser, address, orientations[0]);
+}
+
+async function touchPlayPortrait(browser, address) {
+  await touchPlay(browser, address, orientations[1]);
+}
+
+// Turning the phone lays the controls out again, the run going on.
+async function turningThePhone(browser, address) {
+  const { context, page } = await openPage(browser, address, { viewport: orientations[0], device: phone });
+  if (!check(await awaitTitle(page), 'turning: no title screen')) return context.close();
+  const screen = await touchScreen(page);
+  await screen.tap(...(await gamePoint(page, 240, 516)));
+  check(await awaitFlight(page), 'turning: a tap on START did not start a run');
+  const frames = await page.evaluate(() => Module.gameFrames);
+  await page.setViewportSize(orientations[1]);
+  await page.waitForTimeout(300);
+  await checkLayout(page, orientations[1], 'turned to portrait');
+  check(await page.evaluate((n) => Module.gameFrames > n, frames), 'turning: the frames stopped');
+  check(await awaitFlight(page, 1), 'turning: the run did not go on');
+  await page.setViewportSize(orientations[0]);
+  await page.waitForTimeout(300);
+  await checkLayout(page, orientations[0], 'turned back to landscape');
+  check(await awaitFlight(page, 1), 'turning back: the run did not go on');
+  noPageErrors(page, 'turning');
+  await context.close();
+}
+
+// Nothing a finger does to the page moves it: a swipe over the picture, the
+// line or the margins, a pinch, a double tap, a long press. The page is made
+// one that could scroll, so that a swipe would show.
+async function fingersMoveNothing(browser, address) {
+  for (const viewport of orientations) {
+    const what = `${viewport.width} x ${viewport.height}`;
+    const { context, page } = await openPage(browser, address, { viewport, device: phone });
+    if (!check(await awaitTitle(page), `${what}: no title screen`)) {
+      await context.close();
+      continue;
+    }
+    await page.evaluate(() => {
+      for (const element of [document.documentElement, document.body]) {
+        element.style.height = 'auto';
+        element.style.overflow = 'visible';
+      }
+      const tall = document.createElement('div');
+      tall.style.height = '4000px';
+      tall.style.width = '4000px';
+      document.body.appendChild(tall);
+      window.qvMenus = 0;
+      window.addEventListener('contextmenu', (event) => { if (!event.defaultPrevented) ++window.qvMenus; });
+    });
+    const scrollable = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
+    check(scrollable, `${what}: the page could not scroll, so the swipes were not put to the test`);
+    const screen = await touchScreen(page);
+    const swipe = async (id, [x, y], dx, dy) => {
+      await screen.down(id, x, y);
+      for (let step = 1; step <= 10; ++step) await screen.move(id, x + dx * step / 10, y + dy * step / 10);
+      await screen.up();
+    };
+    const [cx, cy] = await centre(page.locator('#canvas'));
+    const [lx, ly] = await centre(page.locator('#touch-help'));
+    await swipe(1, [cx, cy], 0, -150);
+    await swipe(1, [cx, cy - 60], 0, 150);   // a pull down from the top: no refresh
+    await swipe(1, [lx, ly], -150, -100);
+    await swipe(1, [viewport.width - 5, viewport.height / 2], -200, 0);
+    // Two fingers spreading apart, then closing.
+    await screen.down(1, cx - 20, cy);
+    await screen.down(2, cx + 20, cy);
+    for (let step = 1; step <= 10; ++step) {
+      await screen.move(1, cx - 20 - 12 * step, cy - 5 * step);
+      await screen.move(2, cx + 20 + 12 * step, cy + 5 * step);
+    }
+    await screen.up();
+    for (let i = 0; i < 2; ++i) await screen.tap(lx, ly);
+    await screen.down(1, lx, ly);
+    await page.waitForTimeout(1000);
+    await screen.up();
+    await page.waitForTimeout(500);
+    const moved = await page.evaluate(() => ({
+      scroll: [window.scrollX, window.scrollY], scale: visualViewport.scale,
+      offset: [visualViewport.offsetLeft, visualViewport.offsetTop], selected: String(getSelection()),
+      menus: window.qvMenus,
+    }));
+    check(JSON.stringify(moved) === JSON.stringify({ scroll: [0, 0], scale: 1, offset: [0, 0], selected: '', menus: 0 }),
+      `${what}: fingers moved the page: ${JSON.stringify(moved)}`);
+    noPageErrors(page, `${what}: fingers`);
+    await context.close();
+  }
+}
+
+// A desktop with a mouse shows the keys' line and no touch controls.
+async function desktopShowsNoControls(browser, address) {
+  const { context, page } = await openPage(browser, address);
+  if (!check(await awaitTitle(page), 'desktop: no title screen')) return context.close();
+  for (const name of Object.keys(controls))
+    check(!(await page.getByRole('button', { name, exact: true }).isVisible()), `desktop: the ${name} control shows`);
+  check(await page.locator('#controls').isVisible(), 'desktop: the keys\' line is not shown');
+  check(!(await page.locator('#touch-help').isVisible()), 'desktop: the touch line is shown');
+  noPageErrors(page, 'desktop');
+  await context.close();
+}
+
+// With Chromium's frame-rate limit lifted the display frames come far
+// faster than the game's 16 ms ticks: the game still runs one frame per
+// tick, 62.5 a second, and never one at every display frame. (Drawn by
+// SDL's software renderer on a small page, which costs the browser least,
+// so that the display frames come as fast as they can.)
+async function fasterDisplay(_, address) {
+  const browser = await launchChromium(['--disable-frame-rate-limit', '--disable-gpu-vsync', '--disable-gpu']);
+  try {
+    const { context, page } = await openPage(browser, `${address}?renderer=software`, {
+      viewport: { width: 480, height: 400 },
+      init: () => {
+        const request = window.requestAnimationFrame.bind(window);
+        window.qvDisplay = [];
+        window.requestAnimationFrame = (callback) => request((time) => {
+          const before = window.Module?.gameFrames ?? 0;
+          const now = performance.now();
+          callback(time);
+          window.qvDisplay.push([now, (window.Module?.gameFrames ?? 0) - before]);
+        });
+      },
+    });
+    if (!check(await awaitTitle(page), 'faster display: no title screen')) return;
+    // Once the music is decoded, in slices beside the frames.
+    await page.waitForFunction(() => window.Module?.SDL2?.audioContext, null, { timeout: 20000 });
+    await page.evaluate(() => { window.qvDisplay = []; });
+    await page.waitForTimeout(4000);
+    const frames = await page.evaluate(() => window.qvDisplay);
+    const span = frames.at(-1)[0] - frames[0][0];
+    const games = frames.filter(([, n]) => n > 0);
+    const gameRate = games.length / span * 1000, displayRate = frames.length / span * 1000;
+    console.log(`faster display: ${displayRate.toFixed(1)} display frames/s, ${gameRate.toFixed(1)} game frames/s`);
+    check(displayRate > 80, `faster display: only ${displayRate.toFixed(1)} display frames a second`);
+    check(games.every(([, n]) => n === 1), 'faster display: a display frame ran more than one game frame');
+    check(games.length <= span / 16 + 1, `faster display: ${games.length} game frames in ${span.toFixed(0)} ms`);
+    // Each tick has its game frame at the first display frame after it,
+    // unless the next tick comes first: as many game frames as 16 ms
+    // stretches of the tick grid that hold a display frame. The grid's
+    // phase is the game's own, so any phase bounds it.
+    const stretches = [];
+    for (let phase = 0; phase < 16; phase += 0.25)
+      stretches.push(new Set(frames.map(([t]) => Math.floor((t - phase) / 16))).size);
+    const [fewest, most] = [Math.min(...stretches), Math.max(...stretches)];
+    check(games.length >= fewest - 2 && games.length <= most + 1,
+      `faster display: ${games.length} game frames, where ${fewest} to ${most} ticks had a display frame`);
+    noPageErrors(page, 'faster display');
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
+await playCases([touchPlayLandscape, touchPlayPortrait, turningThePhone, fingersMoveNothing, desktopShowsNoControls,
+  fasterDisplay], 'phone test');
