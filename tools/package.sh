@@ -97,12 +97,13 @@ if [ -n "$web_page" ]; then
   mkdir -p "$stage/$name/licences"
   cp -R "$web_page/." "$stage/$name/"
   # The desktop README's opening, controls and licences hold for the
-  # browser too; starting the game and the records differ.
+  # browser too; starting the game, the phone's controls, keeping the page
+  # and the records differ.
   {
     sed -n '1,/^STARTING THE GAME$/p' "$here/docs/player-readme.txt" | sed '$d'
-    sed -n '1,/^YOUR RECORDS$/p' "$here/docs/player-readme-web.txt" | sed '$d'
+    sed -n '1,/^ON A PHONE$/p' "$here/docs/player-readme-web.txt" | sed '$d'
     section CONTROLS
-    sed -n '/^YOUR RECORDS$/,$p' "$here/docs/player-readme-web.txt"
+    sed -n '/^ON A PHONE$/,$p' "$here/docs/player-readme-web.txt"
     printf '\n\n'
     section LICENCES
   } >"$stage/$name/README.txt"

@@ -1,9 +1,11 @@
 // Measures the browser build in Debian's headless Chromium: what a player
-// downloads (raw and gzip), the time from opening the page to the first
-// title frame on a warm cache, the game's CPU time per display frame in
-// the page (title and flight, WebGL and SDL's software renderer), the game
-// frames per second, and the frame that catches up after ten minutes in a
-// background tab.
+// downloads (raw and gzip), and of it what phones and offline play add,
+// the time from opening the page to the first title frame on a warm cache,
+// the game's CPU time per display frame in the page (title and flight,
+// WebGL and SDL's software renderer), the game frames per second, the
+// frame that catches up after ten minutes in a background tab, and on a
+// phone's touch screen the game frame a touch acts in and what the touch
+// controls cost.
 //
 //   node bench/web/page_bench.mjs PAGE_FOLDER
 import { createRequire } from 'node:module';
@@ -37,6 +39,11 @@ for (const name of readdirSync(folder, { recursive: true }).sort()) {
   console.log(`  ${name.padEnd(28)} ${(bytes.length / 1024).toFixed(1).padStart(8)} KiB  gzip ${(gzip / 1024).toFixed(1).padStart(8)} KiB`);
 }
 console.log(`  ${'all'.padEnd(28)} ${(raw / 1048576).toFixed(2).padStart(8)} MiB  gzip ${(packed / 1048576).toFixed(2).padStart(8)} MiB`);
+// The files a phone and offline play add; index.html's own growth is not
+// among them.
+const phoneFiles = ['controls.js', 'manifest.webmanifest', 'sw.js', 'icon/quorvalindrex-192.png', 'icon/quorvalindrex-512.png'];
+const added = phoneFiles.map((name) => gzipSync(readFileSync(join(folder, name)), { level: 9 }).length).reduce((a, b) => a + b, 0);
+console.log(`  phones and offline play add ${(added / 1024).toFixed(1)} KiB gzip in ${phoneFiles.join(', ')}`);
 
 // ------------------------------------------------------------- the page
 
@@ -140,5 +147,86 @@ for (const renderer of ['webgl', 'software']) {
   }
   await context.close();
 }
+// ------------------------------------------------------------ a phone
+
+// Touches through the DevTools protocol, as the browser test makes them.
+const { touchScreen } = await import('../../tests/web/touch.mjs');
+{
+  const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const page = await context.newPage();
+  // After each display frame that ran a game frame: its number, and
+  // whether the HUD's cost differs from the frame before (the jets fired).
+  await page.addInitScript(() => {
+    window.qvGameFrames = [];
+    let last = null;
+    const request = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => request((time) => {
+      const before = (window.Module && Module.gameFrames) || 0;
+      callback(time);
+      const after = (window.Module && Module.gameFrames) || 0;
+      if (after === before) return;
+      const cost = document.getElementById('canvas').getContext('2d').getImageData(412, 558, 160, 32).data;
+      let sum = 0;
+      for (let i = 0; i < cost.length; i += 4) sum = (sum * 31 + cost[i] + cost[i + 1] + cost[i + 2]) | 0;
+      window.qvGameFrames.push([after, performance.now(), last !== null && sum !== last]);
+      last = sum;
+    });
+    window.qvTouched = [];
+    window.addEventListener('touchstart', () => window.qvTouched.push([(window.Module && Module.gameFrames) || 0, performance.now()]), true);
+  });
+  // Inside the above, so that it times the game's frame alone.
+  await page.addInitScript(instrument);
+  await page.goto(`${address}?renderer=software`);
+  await page.waitForFunction(() => window.Module && Module.SDL2 && Module.SDL2.audioContext, null, { timeout: 30000 });
+  const screen = await touchScreen(page);
+  const box = await page.locator('#canvas').boundingBox();
+  await screen.tap(box.x + 240.5 * box.width / 800, box.y + 516.5 * box.height / 600);
+  await page.waitForTimeout(3000);  // past the zoom
+  const thrust = await page.getByRole('button', { name: 'Thrust' }).boundingBox();
+  const frames = [], delays = [];
+  for (let trial = 0; trial < 20; ++trial) {
+    await page.waitForTimeout(200 + (trial * 37) % 50);
+    await page.evaluate(() => { window.qvGameFrames.length = 0; window.qvTouched.length = 0; });
+    await screen.down(1, thrust.x + thrust.width / 2, thrust.y + thrust.height / 2);
+    await page.waitForTimeout(150);
+    await screen.up();
+    const [[touchedIn, touchedAt], seen] = await page.evaluate(() => [window.qvTouched[0], window.qvGameFrames]);
+    const acted = seen.find(([n, , fired]) => n > touchedIn && fired);
+    if (acted) {
+      frames.push(acted[0] - touchedIn);
+      delays.push(acted[1] - touchedAt);
+    }
+  }
+  const count = (n) => frames.filter((f) => f === n).length;
+  console.log(`phone: a touch on Thrust acted in the first game frame after it ${count(1)} times of ${frames.length}, ` +
+    `the second ${count(2)} times; ${median(delays).toFixed(1)} ms (median) from the touch to that frame's end`);
+
+  // The controls' own cost: touch events handled, one finger sliding over
+  // the controls, outside any game frame.
+  const perEvent = await page.evaluate(() => {
+    const keys = Array.from(document.querySelectorAll('#pad [data-key]'), (k) => k.getBoundingClientRect());
+    const touch = (x, y) => new Touch({ identifier: 7, target: document.body, clientX: x, clientY: y });
+    const start = performance.now();
+    for (let i = 0; i < 2000; ++i) {
+      const k = keys[i % keys.length];
+      const t = touch(k.x + k.width / 2, k.y + k.height / 2);
+      window.dispatchEvent(new TouchEvent(i === 0 ? 'touchstart' : 'touchmove', { touches: [t], changedTouches: [t], cancelable: true }));
+    }
+    const t = touch(1, 1);
+    window.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: [t] }));
+    return (performance.now() - start) / 2000;
+  });
+  console.log(`phone: the touch controls handle a finger's touch event in ${(perEvent * 1000).toFixed(0)} µs`);
+  // The game's CPU per frame in flight with the main engine, held by a
+  // finger and by the keyboard.
+  await screen.down(1, thrust.x + thrust.width / 2, thrust.y + thrust.height / 2);
+  console.log(`phone: flight, Thrust held by a finger: ${await measure(page, 5)}`);
+  await screen.up();
+  await page.keyboard.down('ArrowUp');
+  console.log(`phone: flight, Up held on the keyboard: ${await measure(page, 5)}`);
+  await page.keyboard.up('ArrowUp');
+  await context.close();
+}
+
 await browser.close();
 server.close();

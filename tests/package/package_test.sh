@@ -11,7 +11,8 @@
 # everything the page names beside it, and the desktop games' music in the
 # page's file system. Served as it is by Python's http.server on
 # 127.0.0.1, it is played in Debian's Chromium by the browser test, whose
-# expected pictures SCREENSHOT (the host build's qv_screenshot) draws.
+# expected pictures SCREENSHOT (the host build's qv_screenshot) draws, and
+# installed and played offline by the offline test.
 #
 #   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX [WEB_ZIP SCREENSHOT]]
 set -u
@@ -141,7 +142,8 @@ fi
 if [ -n "$web_archive" ]; then
   page=$(mktemp -d "$work/web.XXXXXX")
   if (cd "$page" && cmake -E tar xf "$web_archive"); then
-    for file in index.html index.js index.wasm index.data README.txt licences/SDL2.txt licences/emscripten.txt; do
+    for file in index.html index.js index.wasm index.data sw.js manifest.webmanifest README.txt licences/SDL2.txt \
+        licences/emscripten.txt; do
       [ -f "$page/$file" ] || fail "web: $file missing from the top of the archive"
     done
     for name in index.wasm index.data; do
@@ -169,6 +171,8 @@ if [ -n "$web_archive" ]; then
         echo "playing the web archive at http://127.0.0.1:$port/"
         node "$here/web/browser_test.mjs" --url "http://127.0.0.1:$port/" --screenshot "$screenshot" ||
           fail "web: the archive's page does not play in Chromium"
+        node "$here/web/offline_test.mjs" --url "http://127.0.0.1:$port/" ||
+          fail "web: the archive's page does not install or play offline in Chromium"
       fi
       kill "$server"
       server=""

@@ -239,6 +239,7 @@ async function twoPagesKeepTheBetterRecords(browser, address) {
   check(JSON.stringify(await awaitStoredRecords(first, best)) === JSON.stringify(best), 'two pages: a reload lost a record');
   for (const page of [first, fast, cheap]) noPageErrors(page, 'two pages');
   await context.close();
+  await here.stop();
 }
 
 await playCases([manifestAndIcons, offlineAfterOneVisit, rebuiltPageReplacesTheKeptFiles, twoPagesKeepTheBetterRecords],

@@ -191,4 +191,6 @@ export async function playCases(cases, name) {
     process.exit(1);
   }
   console.log(`${name} passed in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  // Whatever a case left listening or connected ends with the test.
+  process.exit(0);
 }
