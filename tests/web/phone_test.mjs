@@ -1,10 +1,11 @@
 // Plays the browser build on a phone, in Debian's Chromium with a phone's
-// touch screen (a mobile page, 844 x 390 and 390 x 844): the touch
-// controls found by their names, laid out beside or under the picture and
-// held with real touch events, several fingers at once; swipes, pinches,
-// double taps and long presses that must move nothing; a desktop that
-// shows no controls; and a display far faster than 60 Hz, on which the
-// game keeps its own pace. Any error in a page fails the test.
+// touch screen (a mobile page, 844 x 390 and 390 x 844): START and QUIT
+// tapped; the touch controls found by their names, laid out beside or
+// under the picture and held with real touch events, several fingers at
+// once; swipes, pinches, double taps and long presses that must move
+// nothing; a desktop that shows no controls; and a display far faster
+// than 60 Hz, on which the game keeps its own pace. Any error in a page
+// fails the test.
 //
 //   node phone_test.mjs --serve PAGE_FOLDER
 //   node phone_test.mjs --url http://127.0.0.1:PORT/
@@ -170,6 +171,14 @@ async function touchPlay(browser, address, viewport) {
   await screen.tap(...at('Back'));
   check(await awaitTitle(page, 5), `${what}: Back did not return to the title`);
   check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0), `${what}: the page scrolled`);
+  // QUIT takes a tap as a click, and so does the page's Play again.
+  await screen.tap(...(await gamePoint(page, 560, 516)));
+  const ended = await page.getByText('The game has ended.').waitFor({ timeout: 5000 }).then(() => true, () => false);
+  check(ended, `${what}: a tap on QUIT did not end the game`);
+  if (ended) {
+    await screen.tap(...(await centre(page.getByRole('button', { name: 'Play again' }))));
+    check(await awaitTitle(page), `${what}: a tap on Play again did not bring the title back`);
+  }
   noPageErrors(page, what);
   await context.close();
 }
