@@ -156,7 +156,8 @@ EM_JS(void, saveStorage, (const char* file, int rule), {
                 return;  // gone from this page's copy: nothing to store
             }
             if (rule >= 0) {
-                var kept = keep(get.result ? bytes(get.result['contents']) : null, ours);
+                var stored = get.result && get.result['contents'];
+                var kept = keep(stored ? bytes(stored) : null, ours);
                 if (kept.length != ours.length || kept.some(function(b, i) { return b != ours[i]; })) {
                     FS.writeFile(path, kept);
                     ours = kept;

@@ -64,7 +64,7 @@ const keptFiles = (page, cache) => page.evaluate(async (cache) => {
   const scope = new URL('./', location.href).href;
   const files = {};
   for (const request of await kept.keys()) {
-    if (request.url.startsWith(`${scope}.pages/`)) continue;  // the notes of the pages open
+    if (request.url.startsWith(`${scope}.`)) continue;  // the worker's own notes
     const bytes = await (await kept.match(request)).arrayBuffer();
     const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
     files[request.url.slice(scope.length)] = Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
@@ -165,10 +165,12 @@ async function rebuiltPageReplacesTheKeptFiles(browser, address) {
     const registration = await navigator.serviceWorker.getRegistration();
     for (let i = 0; i < 100 && (registration?.installing || registration?.waiting); ++i)
       await new Promise((resolve) => setTimeout(resolve, 100));
-    return (await caches.keys()).includes(cache) && Boolean(registration?.active) && !registration.installing &&
-      !registration.waiting;
+    const keys = await caches.keys();
+    return keys.includes(cache) && Boolean(registration?.active) && !registration.installing && !registration.waiting ||
+      JSON.stringify({ caches: keys, installing: registration?.installing?.state, waiting: registration?.waiting?.state,
+        active: registration?.active?.state });
   }, rebuilt.cache);
-  check(taken, 'the new version\'s worker never took over');
+  check(taken === true, `the new version's worker never took over: ${taken}`);
   check(!(await rebuiltControls()), 'the page opened with the old version got a file of the new one');
 
   await page.reload();  // the new version, whole

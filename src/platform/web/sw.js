@@ -9,15 +9,17 @@
 // takes over at once. A page never mixes versions all the same: each page
 // that opens is noted in the cache it opened from, and every file it asks
 // for comes from that cache, so a page opened before an update goes on
-// with its own version's files while the next one opens with the new. A
-// version's cache is deleted once no open page uses it. The records are
+// with its own version's files while the next one opens with the new. An
+// older version's cache is deleted once no open page uses it. The records are
 // not here: they live in the page's own storage.
 'use strict';
 
 const page = /* the build writes the page's files here */ null;
 const prefix = 'quorvalindrex-';
-// Where a cache notes the pages that opened from it, by their client id.
+// Where a cache notes the pages that opened from it, by their client id,
+// and when its worker took over.
 const pages = '.pages/';
+const tookOver = '.took-over';
 
 const address = (name) => new URL(name, self.registration.scope).href;
 
@@ -48,17 +50,22 @@ self.addEventListener('install', (event) => {
   })());
 });
 
-// Deletes the notes of pages that are gone, and the other versions' caches
-// that no open page uses. A page that is still opening is not among the
-// open ones yet: its note, the time it was made until the page is seen
-// open, stays for a minute.
+const tookOverAt = async (cache) => Number(await (await cache.match(address(tookOver)))?.text());
+
+// Deletes the notes of pages that are gone, and the caches of the versions
+// before this one that no open page uses; a newer version's cache, whole
+// or still filling, is its worker's to tidy. A page that is still opening
+// is not among the open ones yet: its note, the time it was made until the
+// page is seen open, stays for a minute.
 let tidying = null;
 function tidy() {
   tidying ??= (async () => {
     const open = new Set((await self.clients.matchAll({ includeUncontrolled: true, type: 'window' })).map((c) => c.id));
+    const ours = await tookOverAt(await caches.open(page.cache));
     for (const name of await caches.keys()) {
       if (!name.startsWith(prefix)) continue;
       const cache = await caches.open(name);
+      if (name !== page.cache && !(await tookOverAt(cache) < ours)) continue;
       let used = false;
       for (const request of await cache.keys()) {
         if (!request.url.startsWith(address(pages))) continue;
@@ -78,7 +85,10 @@ function tidy() {
   return tidying;
 }
 
-self.addEventListener('activate', (event) => event.waitUntil(tidy()));
+self.addEventListener('activate', (event) => event.waitUntil((async () => {
+  await (await caches.open(page.cache)).put(address(tookOver), new Response(String(Date.now())));
+  await tidy();
+})()));
 
 // The cache a page opened from, while it is kept; else this version's.
 async function cacheOf(clientId) {
