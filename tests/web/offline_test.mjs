@@ -1,9 +1,10 @@
 // Plays the browser build as an installed page in Debian's Chromium: its
 // manifest and icons; after one visit, a reload with no network that
 // still shows the title and starts a run; a page rebuilt with one changed
-// file whose files then replace the kept ones whole; and two pages of the
-// same site open at once, where a better record saved by one survives a
-// later save by the other. Any error in a page fails the test.
+// file whose files then replace the kept ones whole, never mixed with the
+// old; and two pages of the same site open at once, where a better record
+// saved by one survives a later save by the other. Any error in a page
+// fails the test.
 //
 //   node offline_test.mjs --serve PAGE_FOLDER
 //   node offline_test.mjs --url http://127.0.0.1:PORT/
@@ -64,7 +65,6 @@ const keptFiles = (page, cache) => page.evaluate(async (cache) => {
   const scope = new URL('./', location.href).href;
   const files = {};
   for (const request of await kept.keys()) {
-    if (request.url.startsWith(`${scope}.`)) continue;  // the worker's own notes
     const bytes = await (await kept.match(request)).arrayBuffer();
     const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
     files[request.url.slice(scope.length)] = Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
@@ -140,58 +140,55 @@ async function offlineAfterOneVisit(browser, address) {
 }
 
 // A page rebuilt with one file changed: the next visit online fills a new
-// cache whole and takes over, while that visit's page goes on with its own
-// version's files; the visit after opens the new version alone, and the
-// old cache is gone.
+// cache whole, while that visit's page goes on with its own version's
+// files; once no page of the old version is open, the next one opens with
+// the new version alone, and the old cache is gone.
 async function rebuiltPageReplacesTheKeptFiles(browser, address) {
   if (!options.serve) {
     console.log('skipped: a page served by someone else cannot be rebuilt here');
     return;
   }
   const here = await site(address);
-  const { context, page } = await openPage(browser, here.address);
-  check(await awaitTitle(page), 'first version: no title screen');
-  const [before] = await awaitKept(page);
+  const { context, page: first } = await openPage(browser, here.address);
+  check(await awaitTitle(first), 'first version: no title screen');
+  const [before] = await awaitKept(first);
   appendFileSync(join(here.folder, 'controls.js'), '// rebuilt\n');
   const rebuilt = writeServiceWorker(template, here.folder);
   check(rebuilt.cache !== before, 'the rebuilt page has the same cache name');
-  const rebuiltControls = () => page.evaluate(async () => (await (await fetch('controls.js')).text()).endsWith('// rebuilt\n'));
+  const rebuiltControls = (page) =>
+    page.evaluate(async () => (await (await fetch('controls.js')).text()).endsWith('// rebuilt\n'));
 
-  await page.reload();  // the old version, which finds the new one
-  check(await awaitTitle(page), 'the visit that finds the new version: no title screen');
-  const taken = await page.evaluate(async (cache) => {
-    for (let i = 0; i < 200 && !(await caches.keys()).includes(cache); ++i)
-      await new Promise((resolve) => setTimeout(resolve, 100));
+  await first.reload();  // the old version, which finds the new one
+  check(await awaitTitle(first), 'the visit that finds the new version: no title screen');
+  const filled = await first.evaluate(async (cache) => {
     const registration = await navigator.serviceWorker.getRegistration();
-    for (let i = 0; i < 100 && (registration?.installing || registration?.waiting); ++i)
+    for (let i = 0; i < 300 && !(registration?.waiting && (await caches.keys()).includes(cache)); ++i)
       await new Promise((resolve) => setTimeout(resolve, 100));
-    const keys = await caches.keys();
-    return keys.includes(cache) && Boolean(registration?.active) && !registration.installing && !registration.waiting ||
-      JSON.stringify({ caches: keys, installing: registration?.installing?.state, waiting: registration?.waiting?.state,
-        active: registration?.active?.state });
+    return Boolean(registration?.waiting) && (await caches.keys()).includes(cache);
   }, rebuilt.cache);
-  check(taken === true, `the new version's worker never took over: ${taken}`);
-  check(!(await rebuiltControls()), 'the page opened with the old version got a file of the new one');
+  check(filled, 'the new version was not kept on the visit after the rebuild');
+  const waiting = await keptFiles(first, rebuilt.cache).catch(() => ({}));
+  check(JSON.stringify(waiting) === JSON.stringify(rebuilt.files), 'the new cache does not hold the new version\'s files');
+  check(!(await rebuiltControls(first)), 'the page opened with the old version got a file of the new one');
 
-  await page.reload();  // the new version, whole
+  // The old version's page closed, the next opens with the new version.
+  await first.close();
+  const page = await context.newPage();
+  watchPage(page);
+  await page.goto(here.address);
   check(await awaitTitle(page), 'the new version: no title screen');
-  const caches = await page.evaluate(async () => {
-    for (let i = 0; i < 50 && (await caches.keys()).length > 1; ++i) await new Promise((resolve) => setTimeout(resolve, 100));
-    return caches.keys();
-  });
+  const caches = await awaitKept(page);
   check(JSON.stringify(caches) === JSON.stringify([rebuilt.cache]),
     `after the new version took over the caches are ${JSON.stringify(caches)}, not ${rebuilt.cache}`);
-  const kept = await keptFiles(page, rebuilt.cache).catch(() => ({}));
-  check(JSON.stringify(kept) === JSON.stringify(rebuilt.files), 'the new cache does not hold the new version\'s files');
-  check(await rebuiltControls(), 'the page opened after the update is not the new version');
+  check(await rebuiltControls(page), 'the page opened after the update is not the new version');
 
   // And it plays offline as the new version.
   await here.stop();
   await context.setOffline(true);
   await page.reload();
   check(await awaitTitle(page), 'the new version offline: no title screen');
-  check(await rebuiltControls(), 'offline, the old version came back');
-  noPageErrors(page, 'rebuilt page');
+  check(await rebuiltControls(page), 'offline, the old version came back');
+  for (const each of [first, page]) noPageErrors(each, 'rebuilt page');
   await context.close();
 }
 

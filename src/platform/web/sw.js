@@ -6,20 +6,15 @@
 // the page is a new worker with a cache of its own. It fills that cache
 // whole, every file checked against its digest (a server caught half-way
 // through an update fails the install rather than mix two versions), and
-// takes over at once. A page never mixes versions all the same: each page
-// that opens is noted in the cache it opened from, and every file it asks
-// for comes from that cache, so a page opened before an update goes on
-// with its own version's files while the next one opens with the new. An
-// older version's cache is deleted once no open page uses it. The records are
-// not here: they live in the page's own storage.
+// then waits, as the browser has workers do, until no page of the old
+// version is open: a page gets all its files from the worker it opened
+// with, so no page ever mixes two versions. The worker that takes over
+// deletes the older versions' caches. The records are not here: they live
+// in the page's own storage.
 'use strict';
 
 const page = /* the build writes the page's files here */ null;
 const prefix = 'quorvalindrex-';
-// Where a cache notes the pages that opened from it, by their client id,
-// and when its worker took over.
-const pages = '.pages/';
-const tookOver = '.took-over';
 
 const address = (name) => new URL(name, self.registration.scope).href;
 
@@ -46,61 +41,15 @@ self.addEventListener('install', (event) => {
       await caches.delete(page.cache);
       throw error;
     }
-    await self.skipWaiting();
   })());
 });
 
-const tookOverAt = async (cache) => Number(await (await cache.match(address(tookOver)))?.text());
-
-// Deletes the notes of pages that are gone, and the caches of the versions
-// before this one that no open page uses; a newer version's cache, whole
-// or still filling, is its worker's to tidy. A page that is still opening
-// is not among the open ones yet: its note, the time it was made until the
-// page is seen open, stays for a minute.
-let tidying = null;
-function tidy() {
-  tidying ??= (async () => {
-    const open = new Set((await self.clients.matchAll({ includeUncontrolled: true, type: 'window' })).map((c) => c.id));
-    const ours = await tookOverAt(await caches.open(page.cache));
-    for (const name of await caches.keys()) {
-      if (!name.startsWith(prefix)) continue;
-      const cache = await caches.open(name);
-      if (name !== page.cache && !(await tookOverAt(cache) < ours)) continue;
-      let used = false;
-      for (const request of await cache.keys()) {
-        if (!request.url.startsWith(address(pages))) continue;
-        const note = await (await cache.match(request)).text();
-        if (open.has(request.url.slice(address(pages).length))) {
-          used = true;
-          if (note !== 'open') await cache.put(request, new Response('open'));
-        } else if (note !== 'open' && Date.now() - Number(note) < 60000) {
-          used = true;
-        } else {
-          await cache.delete(request);
-        }
-      }
-      if (!used && name !== page.cache) await caches.delete(name);
-    }
-  })().finally(() => { tidying = null; });
-  return tidying;
-}
-
-self.addEventListener('activate', (event) => event.waitUntil((async () => {
-  await (await caches.open(page.cache)).put(address(tookOver), new Response(String(Date.now())));
-  await tidy();
-})()));
-
-// The cache a page opened from, while it is kept; else this version's.
-async function cacheOf(clientId) {
-  if (clientId) {
-    for (const name of await caches.keys()) {
-      if (!name.startsWith(prefix)) continue;
-      const cache = await caches.open(name);
-      if (await cache.match(address(pages + clientId))) return cache;
-    }
-  }
-  return caches.open(page.cache);
-}
+self.addEventListener('activate', (event) => {
+  event.waitUntil((async () => {
+    for (const name of await caches.keys())
+      if (name.startsWith(prefix) && name !== page.cache) await caches.delete(name);
+  })());
+});
 
 // The page's files come from the cache, whatever the network does; the
 // folder's own address is its index.html. Anything else goes to the
@@ -112,19 +61,10 @@ self.addEventListener('fetch', (event) => {
   const scope = new URL(self.registration.scope);
   if (url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return;
   let name = decodeURIComponent(url.pathname.slice(scope.pathname.length));
-  const opening = request.mode === 'navigate';
-  if (name === '' && opening) name = 'index.html';
+  if (name === '' && request.mode === 'navigate') name = 'index.html';
   if (!Object.hasOwn(page.files, name)) return;
   event.respondWith((async () => {
-    let cache;
-    if (opening) {
-      cache = await caches.open(page.cache);
-      if (event.resultingClientId)
-        await cache.put(address(pages + event.resultingClientId), new Response(String(Date.now())));
-    } else {
-      cache = await cacheOf(event.clientId);
-    }
-    return (await cache.match(address(name))) || fetch(request);
+    const kept = await (await caches.open(page.cache)).match(address(name));
+    return kept || fetch(request);
   })());
-  event.waitUntil(tidy());
 });
