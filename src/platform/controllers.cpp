@@ -159,6 +159,21 @@ void detail::handleControllerEvent(const SDL_Event& event)
     }
 }
 
+// Each time SDL takes events it would look at every controller and for any
+// plugged in or pulled out, which costs it several system calls, and a
+// frame takes events with each of its queries. SDL is left to look only
+// when the clock has moved since it last did: in effect at the first query
+// of a frame, before anything of the frame is read.
+void detail::lookAtControllers()
+{
+    auto& s = state();
+    const uint32_t now = millisecs();
+    if (s.controllersLooked && s.controllersLookedAt == now) return;
+    s.controllersLooked = true;
+    s.controllersLookedAt = now;
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_JoystickUpdate();
+}
+
 bool detail::controllersHold(int virtualKey)
 {
     const auto& all = state().controllers;
@@ -185,6 +200,7 @@ void detail::closeControllers()
     s.testPads.clear();
     for (Controller& c : s.controllers) SDL_GameControllerClose(c.handle);
     s.controllers.clear();
+    s.controllersLooked = false;
 }
 
 // ------------------------------------------------- controllers for tests
