@@ -241,6 +241,24 @@ Sint16 rawTrigger(int trigger)
 
 bool isTrigger(PadAxis axis) { return axis == PadAxis::leftTrigger || axis == PadAxis::rightTrigger; }
 
+// SDL's mapping of a test pad: each button and axis it has, in the order of
+// its virtual joystick's. SDL would make the same one itself, but only for
+// a joystick it has no mapping for, and where it has a default one for
+// every joystick (the browser's standard gamepad) that one would win.
+std::string padMapping(const char* guid, uint32_t buttonMask, uint32_t axisMask)
+{
+    std::string mapping = std::string(guid) + ",Quorvalindrex test controller,";
+    for (int bit = 0, index = 0; bit < 32; ++bit)
+        if ((buttonMask & (1u << bit)) != 0)
+            mapping += std::string(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(bit))) +
+                       ":b" + std::to_string(index++) + ",";
+    for (int bit = 0, index = 0; bit < 32; ++bit)
+        if ((axisMask & (1u << bit)) != 0)
+            mapping += std::string(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(bit))) + ":a" +
+                       std::to_string(index++) + ",";
+    return mapping;
+}
+
 }  // namespace
 
 int headless::plugController(const std::vector<PadButton>& buttons, const std::vector<PadAxis>& axes)
@@ -258,9 +276,17 @@ int headless::plugController(const std::vector<PadButton>& buttons, const std::v
     desc.button_mask = buttonMask;
     desc.axis_mask = axisMask;
     desc.name = "Quorvalindrex test controller";
+    // SDL keeps mappings by a joystick's vendor and product: the pad's stand
+    // for its buttons and axes, so that pads of other makes keep their own.
+    desc.vendor_id = static_cast<Uint16>(0x8000u | axisMask);
+    desc.product_id = static_cast<Uint16>(0x8000u | buttonMask);
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) return -1;
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    SDL_Joystick* joystick = nullptr;
+    if (SDL_GameControllerAddMapping(padMapping(guid, buttonMask, axisMask).c_str()) >= 0)
+        joystick = SDL_JoystickOpen(index);
     if (joystick == nullptr) {
         SDL_JoystickDetachVirtual(index);
         return -1;
