@@ -35,14 +35,18 @@ pad() {
   [ "$(sed -n "${sent}p" "$commands.done" 2>/dev/null)" = "done $*" ] || fail "the controller did not carry out: $*"
 }
 
-# The cost on the HUD as the pixels of its digits alone (the panel behind
-# them shows the moving sky through): a signature that changes with the
-# figure. Empty when the window cannot be read.
-cost() {
-  rm -f "$work/shot.png"
-  import -window "$window" "$work/shot.png" 2>/dev/null || return 0
-  convert "$work/shot.png" -crop 176x34+408+554 +repage -fx 'g > 0.95 && r < 0.75 ? 1 : 0' -format '%#' info:
+# The cost on the HUD as the pixels of its digits alone, white on black in
+# $work/$1.png (the panel behind them shows the moving sky through, which
+# only the digits' edges let through); fails when the window cannot be read.
+cost_digits() {
+  rm -f "$work/shot.png" "$work/$1.png"
+  import -window "$window" "$work/shot.png" 2>/dev/null &&
+    convert "$work/shot.png" -crop 176x36+408+554 +repage -fx 'g > 0.95 && r < 0.75 ? 1 : 0' "$work/$1.png"
 }
+
+# A figure that changes changes a few hundred of its pixels; the sky behind
+# the digits' edges, a few at most.
+changed_figure=40
 
 # Holds what the command $1 sets (none when empty) for a moment, then the
 # command $2 puts the controller back; checks whether the cost went up
@@ -52,18 +56,33 @@ cost() {
 check_cost() {
   # The frames the last command reached are on the screen first.
   sleep 0.3
-  before=$(cost)
+  cost_digits before
   [ -z "$1" ] || pad $1
   if [ "$3" = rises ]; then sleep 0.3; else sleep 0.6; fi
   [ -z "$2" ] || pad $2
-  after=$(cost)
-  if [ -z "$before" ] || [ -z "$after" ]; then
-    fail "the window could not be read for $4"
-  elif [ "$3" = rises ] && [ "$before" = "$after" ]; then
-    fail "$4 did not fire a jet: the cost stayed"
-  elif [ "$3" = stays ] && [ "$before" != "$after" ]; then
-    fail "$4 fired a jet: the cost went up"
-  fi
+  cost_digits after
+  changed=$(compare -metric AE "$work/before.png" "$work/after.png" null: 2>&1)
+  case $changed in
+    '' | *[!0-9]*) fail "the window could not be read for $4" ;;
+    *)
+      if [ "$3" = rises ] && [ "$changed" -lt "$changed_figure" ]; then
+        fail "$4 did not fire a jet: the cost stayed"
+      elif [ "$3" = stays ] && [ "$changed" -ge "$changed_figure" ]; then
+        fail "$4 fired a jet: the cost went up"
+      fi
+      ;;
+  esac
+}
+
+# Waits up to $1 seconds for flight: the cost on the HUD, at least its "0$"
+# (in the zoom into flight the blue planet fills the HUD's place).
+await_flight() {
+  for _ in $(seq $(($1 * 4))); do
+    cost_digits flight && [ "$(convert "$work/flight.png" -format '%[fx:int(mean*w*h+0.5)]' info:)" -gt 100 ] &&
+      return 0
+    sleep 0.25
+  done
+  return 1
 }
 
 # Waits for a run to begin on the title after the controller's $1, and
@@ -78,8 +97,7 @@ start_run() {
     pad release "$1"
     await_blue "$window" 150 500 at-most 120 2 || fail "$1 on the title did not start a run: $seen"
   fi
-  await_blue "$window" 390 585 above 100 5 || fail "no HUD in flight after $1: $seen"
-  sleep 0.3
+  await_flight 5 || fail "no flight after $1"
 }
 
 # Back in flight leads to the title.
