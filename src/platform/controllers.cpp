@@ -159,6 +159,21 @@ void detail::handleControllerEvent(const SDL_Event& event)
     }
 }
 
+// Each time SDL takes events it would look at every controller and for any
+// plugged in or pulled out, which costs it several system calls, and a
+// frame takes events with each of its queries. SDL is left to look only
+// when the clock has moved since it last did: in effect at the first query
+// of a frame, before anything of the frame is read.
+void detail::lookAtControllers()
+{
+    auto& s = state();
+    const uint32_t now = millisecs();
+    if (s.controllersLooked && s.controllersLookedAt == now) return;
+    s.controllersLooked = true;
+    s.controllersLookedAt = now;
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_JoystickUpdate();
+}
+
 bool detail::controllersHold(int virtualKey)
 {
     const auto& all = state().controllers;
@@ -185,6 +200,7 @@ void detail::closeControllers()
     s.testPads.clear();
     for (Controller& c : s.controllers) SDL_GameControllerClose(c.handle);
     s.controllers.clear();
+    s.controllersLooked = false;
 }
 
 // ------------------------------------------------- controllers for tests
@@ -225,6 +241,24 @@ Sint16 rawTrigger(int trigger)
 
 bool isTrigger(PadAxis axis) { return axis == PadAxis::leftTrigger || axis == PadAxis::rightTrigger; }
 
+// SDL's mapping of a test pad: each button and axis it has, in the order of
+// its virtual joystick's. SDL would make the same one itself, but only for
+// a joystick it has no mapping for, and where it has a default one for
+// every joystick (the browser's standard gamepad) that one would win.
+std::string padMapping(const char* guid, uint32_t buttonMask, uint32_t axisMask)
+{
+    std::string mapping = std::string(guid) + ",Quorvalindrex test controller,";
+    for (int bit = 0, index = 0; bit < 32; ++bit)
+        if ((buttonMask & (1u << bit)) != 0)
+            mapping += std::string(SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(bit))) +
+                       ":b" + std::to_string(index++) + ",";
+    for (int bit = 0, index = 0; bit < 32; ++bit)
+        if ((axisMask & (1u << bit)) != 0)
+            mapping += std::string(SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(bit))) + ":a" +
+                       std::to_string(index++) + ",";
+    return mapping;
+}
+
 }  // namespace
 
 int headless::plugController(const std::vector<PadButton>& buttons, const std::vector<PadAxis>& axes)
@@ -242,9 +276,17 @@ int headless::plugController(const std::vector<PadButton>& buttons, const std::v
     desc.button_mask = buttonMask;
     desc.axis_mask = axisMask;
     desc.name = "Quorvalindrex test controller";
+    // SDL keeps mappings by a joystick's vendor and product: the pad's stand
+    // for its buttons and axes, so that pads of other makes keep their own.
+    desc.vendor_id = static_cast<Uint16>(0x8000u | axisMask);
+    desc.product_id = static_cast<Uint16>(0x8000u | buttonMask);
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) return -1;
-    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    char guid[33];
+    SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    SDL_Joystick* joystick = nullptr;
+    if (SDL_GameControllerAddMapping(padMapping(guid, buttonMask, axisMask).c_str()) >= 0)
+        joystick = SDL_JoystickOpen(index);
     if (joystick == nullptr) {
         SDL_JoystickDetachVirtual(index);
         return -1;

@@ -351,7 +351,8 @@ void loseFocus();
 
 // Game controllers, plugged into SDL's own path as virtual joysticks of the
 // game-controller type, so they reach the game as a real one would. Values
-// reach the game with the next processing of events, as a real device's do.
+// reach the game as a real device's do: with the first query after the
+// clock has moved (a frame's first).
 enum class PadButton {  // SDL's order of game-controller buttons
     a, b, x, y, back, guide, start, leftStick, rightStick, leftShoulder, rightShoulder,
     dpadUp, dpadDown, dpadLeft, dpadRight

@@ -111,6 +111,7 @@ void pumpEvents()
 {
     if (!state().started) return;
     pushDueRepeats();
+    detail::lookAtControllers();
     SDL_Event event;
     while (SDL_PollEvent(&event)) detail::handleEvent(event);
 }

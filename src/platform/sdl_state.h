@@ -83,6 +83,9 @@ struct State {
     InputState input;
     std::vector<Controller> controllers;
     std::vector<TestPad> testPads;
+    // The clock reading at which SDL last looked at the controllers.
+    bool controllersLooked = false;
+    uint32_t controllersLookedAt = 0;
     uint32_t virtualClock = 0;
     bool windowOnVirtualClock = false;  // a test control; survives stop()
     bool headlessOnRealClock = false;   // a test control; stop() ends it
@@ -99,6 +102,8 @@ bool onVirtualClock();
 // Hooks between the implementation files.
 void handleEvent(const SDL_Event& event);
 void handleControllerEvent(const SDL_Event& event);
+// Has SDL look at the controllers, at most once per clock reading.
+void lookAtControllers();
 // Whether any controller holds the key; what they hold dropped (a lost
 // focus), and all of them closed (stop()).
 bool controllersHold(int virtualKey);

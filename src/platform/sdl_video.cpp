@@ -189,7 +189,9 @@ bool start(Driver driver)
     if (SDL_Init(systems) != 0) return fail(std::string("cannot start SDL: ") + SDL_GetError());
     s.started = true;
     // Controllers are one more way to play: without them the keyboard and
-    // the mouse still do.
+    // the mouse still do. The platform has SDL look at them itself, once a
+    // frame (lookAtControllers).
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (driver == Driver::window && !showsWindow(SDL_GetCurrentVideoDriver()))
         return fail(noWindowDriver);
