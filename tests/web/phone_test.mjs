@@ -274,16 +274,35 @@ async function fingersMoveNothing(browser, address) {
   }
 }
 
-// A desktop with a mouse shows the keys' line and no touch controls.
+// A desktop with a mouse shows the keys' and the controller's lines, whole
+// and under the picture in a large window and in a narrow one, and no
+// touch controls.
 async function desktopShowsNoControls(browser, address) {
-  const { context, page } = await openPage(browser, address);
-  if (!check(await awaitTitle(page), 'desktop: no title screen')) return context.close();
-  for (const name of Object.keys(controls))
-    check(!(await page.getByRole('button', { name, exact: true }).isVisible()), `desktop: the ${name} control shows`);
-  check(await page.locator('#controls').isVisible(), 'desktop: the keys\' line is not shown');
-  check(!(await page.locator('#touch-help').isVisible()), 'desktop: the touch line is shown');
-  noPageErrors(page, 'desktop');
-  await context.close();
+  for (const viewport of [{ width: 1000, height: 700 }, { width: 480, height: 640 }]) {
+    const what = `desktop ${viewport.width} x ${viewport.height}`;
+    const { context, page } = await openPage(browser, address, { viewport });
+    if (!check(await awaitTitle(page), `${what}: no title screen`)) {
+      await context.close();
+      continue;
+    }
+    for (const name of Object.keys(controls))
+      check(!(await page.getByRole('button', { name, exact: true }).isVisible()), `${what}: the ${name} control shows`);
+    check(!(await page.locator('#touch-help').isVisible()), `${what}: the touch line is shown`);
+    const lines = page.locator('#controls');
+    check(await lines.isVisible(), `${what}: the keys' line is not shown`);
+    const text = await lines.innerText();
+    for (const name of ['Up', 'Escape', 'Enter', 'A, right trigger', 'D-pad', 'left stick', 'Back', 'Start'])
+      check(text.includes(name), `${what}: the controls' lines do not name ${name}`);
+    const picture = await page.locator('#canvas').boundingBox();
+    const box = await lines.boundingBox();
+    const clipped = await lines.evaluate((element) => element.scrollWidth > element.clientWidth ||
+      element.scrollHeight > element.clientHeight);
+    check(!clipped && box.x >= 0 && box.x + box.width <= viewport.width && box.y >= picture.y + picture.height - 0.5 &&
+      box.y + box.height <= viewport.height + 0.5,
+      `${what}: the controls' lines do not fit under the picture: ${JSON.stringify({ picture, box, clipped })}`);
+    noPageErrors(page, what);
+    await context.close();
+  }
 }
 
 // With Chromium's frame-rate limit lifted the display frames come far
