@@ -14,34 +14,10 @@
 //
 // Everything the browser writes goes into one scratch folder, removed at
 // the end.
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { decodePng, pixel } from './picture.mjs';
-import { serveFolder } from './serve.mjs';
+import { awaitFlight, awaitTitle, check, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
+import { runFigures } from './touch.mjs';
 
-const options = Object.fromEntries(
-  process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 === 0 ? [...pairs, [arg.slice(2), all[i + 1]]] : pairs), []));
-if (!options.serve) {
-  console.error('usage: node gamepad_test.mjs --serve FOLDER');
-  process.exit(2);
-}
-
-const scratch = mkdtempSync(join(tmpdir(), 'qv-gamepad-'));
-process.env.TMPDIR = scratch;
-process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
-for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
-
-const { chromium } = await import('playwright-core');
-
-const failures = [];
-function check(condition, what) {
-  if (!condition) {
-    failures.push(what);
-    console.log(`FAIL: ${what}`);
-  }
-  return condition;
-}
+requireOptions('node gamepad_test.mjs --serve FOLDER | --url URL');
 
 // ------------------------------------------------- the page's Gamepad API
 
@@ -101,52 +77,9 @@ const gamepad = {
 
 // --------------------------------------------------------------- the page
 
-const chromiumFlags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--autoplay-policy=user-gesture-required'];
-
-async function canvasPicture(page) {
-  const box = await page.locator('#canvas').boundingBox();
-  return decodePng(await page.screenshot({ clip: box, animations: 'allow', caret: 'initial' }));
-}
-
-// The pixel at the game's own (x, y) in a picture of the canvas at
-// whatever size the page shows it.
-function gamePixel(picture, x, y) {
-  return pixel(picture, Math.floor((x + 0.5) * picture.width / 800), Math.floor((y + 0.5) * picture.height / 600));
-}
-
-async function awaitScreen(page, test, seconds) {
-  const end = Date.now() + seconds * 1000;
-  while (Date.now() < end) {
-    if (test(await canvasPicture(page))) return true;
-    await page.waitForTimeout(100);
-  }
-  return false;
-}
-
-// The cost on the HUD as the pixels of its digits (the panel behind them
-// shows the moving sky through, which only the digits' edges let through).
-function costDigits(picture) {
-  const digits = [];
-  for (let y = 554; y < 590; ++y)
-    for (let x = 408; x < 584; ++x) {
-      const [r, g] = gamePixel(picture, x, y);
-      digits.push(g > 242 && r < 191);
-    }
-  return digits;
-}
-const cost = async (page) => costDigits(await canvasPicture(page));
-
-// The title shows START's blue and no HUD; flight the HUD's cost, at least
-// its "0$" (in the zoom into flight the blue planet fills the HUD's place).
-const onTitle = (p) => gamePixel(p, 150, 500)[2] > 120 && gamePixel(p, 390, 585)[2] <= 140;
-const inFlight = (p) => costDigits(p).filter((digit) => digit).length > 100;
-
-// A figure that changes changes a few hundred of its pixels; the sky
-// behind the digits' edges, a few at most.
-const differing = (a, b) => a.filter((digit, i) => digit !== b[i]).length;
-const changedFigure = 40;
+// The run's cost as the HUD shows it, read exactly off the software
+// renderer's picture; null off the flight.
+const cost = async (page) => (await runFigures(page))?.cost ?? null;
 
 // Moves the gamepad with `press`, for a third of a second when a jet should
 // fire (a lander resting on its planet that turns or lifts off for longer
@@ -159,8 +92,9 @@ async function checkCost(page, what, press, release, rises) {
   await page.waitForTimeout(rises ? 300 : 600);
   await release();
   await page.waitForTimeout(100);
-  const changed = differing(before, await cost(page));
-  check(rises === changed >= changedFigure, `${what} ${rises ? 'fired no jet' : 'fired a jet'}`);
+  const after = await cost(page);
+  if (!check(before !== null && after !== null, `${what}: no cost on the HUD (${before}, ${after})`)) return;
+  check(rises === after > before, `${what} ${rises ? 'fired no jet' : 'fired a jet'}: the cost went from ${before} to ${after}`);
 }
 
 // A press of a button, held for a few frames.
@@ -172,26 +106,16 @@ async function press(page, button) {
 
 async function startRun(page) {
   await press(page, A);
-  check(await awaitScreen(page, inFlight, 5), 'A on the title did not start a run');
-  await page.waitForTimeout(300);
+  check(await awaitFlight(page), 'A on the title did not start a run');
+  // Past the zoom, to where the HUD shows the figures.
+  for (let i = 0; i < 50 && (await cost(page)) === null; ++i) await page.waitForTimeout(100);
 }
 
-// ------------------------------------------------------------------- main
+// ------------------------------------------------------------------ cases
 
-let server = null;
-let browser = null;
-try {
-  server = await serveFolder(options.serve);
-  browser = await chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium', args: chromiumFlags });
-  const context = await browser.newContext({ viewport: { width: 1000, height: 700 }, deviceScaleFactor: 1 });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-  await page.addInitScript(standInForGamepads);
-  await page.goto(`http://127.0.0.1:${server.address().port}/`);
-
-  if (check(await awaitScreen(page, onTitle, 10), 'no title screen')) {
+async function playWithAGamepad(browser, address) {
+  const { context, page } = await openPage(browser, `${address}?renderer=software`, { init: standInForGamepads });
+  if (check(await awaitTitle(page), 'no title screen')) {
     // SDL takes a gamepad's buttons only while the page has the keyboard
     // focus, which a player's page has: a click on the game where it does
     // nothing makes sure of it.
@@ -201,7 +125,7 @@ try {
     await gamepad.connect(page, X);
     await gamepad.button(page, X, 0);
     await page.waitForTimeout(300);
-    check(await awaitScreen(page, onTitle, 1), 'showing the gamepad left the title');
+    check(await awaitTitle(page, 1), 'showing the gamepad left the title');
 
     // Turning first, while the lander rests on its planet, which stops a
     // turn; then the main engine.
@@ -214,7 +138,7 @@ try {
       () => gamepad.axis(page, leftStickX, 0.9), () => gamepad.axis(page, leftStickX, 0), true);
     await checkCost(page, 'D-pad Right', () => gamepad.button(page, dpadRight, 1), () => gamepad.button(page, dpadRight, 0), true);
     await press(page, back);
-    check(await awaitScreen(page, onTitle, 5), 'Back did not return to the title');
+    check(await awaitTitle(page, 5), 'Back did not return to the title');
 
     await startRun(page);
     await checkCost(page, 'the right trigger pressed short of half its travel',
@@ -222,23 +146,14 @@ try {
     await checkCost(page, 'the right trigger past half its travel',
       () => gamepad.button(page, rightTrigger, 0.8), () => gamepad.button(page, rightTrigger, 0), true);
     await checkCost(page, 'A', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
-    // Pulled out with A held: the engine stops.
+    // Pulled out with A held: the engine stops, and the flight goes on.
     await gamepad.button(page, A, 1);
     await page.waitForTimeout(200);
     await gamepad.disconnect(page);
     await checkCost(page, 'a gamepad pulled out with A held', async () => {}, async () => {}, false);
-    check(await awaitScreen(page, inFlight, 1), 'the flight did not go on after the gamepad was pulled out');
   }
-  check(errors.length === 0, `page errors: ${errors.join(' | ')}`);
+  noPageErrors(page, 'gamepad');
   await context.close();
-} catch (error) {
-  check(false, String(error.stack || error));
-} finally {
-  await browser?.close();
-  server?.close();
 }
-if (failures.length > 0) {
-  console.log(`${failures.length} checks failed`);
-  process.exit(1);
-}
-console.log('gamepad test passed');
+
+await playCases([playWithAGamepad], 'gamepad test');
