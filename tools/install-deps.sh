@@ -5,7 +5,7 @@
 #   tools/install-deps.sh test   all that, and everything the tests use, the
 #                                Windows build and Wine to run it among them
 set -e
-PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev"
+PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev zlib1g-dev"
 # Debian's Emscripten (with its clang, lld and binaryen), node to run its
 # compiler and the wasm suites, python3 to serve the page, and what fetches
 # and unpacks Debian's source packages of the libraries and GoogleTest's

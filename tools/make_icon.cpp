@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 #include "platform.h"
 #include "world/icon.h"
 #include "world/images.h"
@@ -56,126 +58,11 @@ void chunk(Bytes& png, const char* type, const Bytes& data)
     put32be(png, crc32(png.data() + start, png.size() - start));
 }
 
-// Deflate's bits, first bit lowest, as RFC 1951 packs them.
-struct BitWriter {
-    Bytes& out;
-    uint32_t buffer = 0;
-    int count = 0;
-
-    void put(uint32_t value, int bits)
-    {
-        buffer |= value << count;
-        count += bits;
-        for (; count >= 8; count -= 8, buffer >>= 8) out.push_back(static_cast<uint8_t>(buffer));
-    }
-    // Huffman codes go in from their highest bit.
-    void code(uint32_t value, int bits)
-    {
-        for (int bit = bits - 1; bit >= 0; --bit) put((value >> bit) & 1u, 1);
-    }
-    void flush()
-    {
-        if (count > 0) out.push_back(static_cast<uint8_t>(buffer));
-        buffer = 0;
-        count = 0;
-    }
-};
-
-// A symbol of the fixed literal/length code.
-void literalCode(BitWriter& bits, int symbol)
+// A zlib stream of stored (not compressed) blocks.
+Bytes stored(const Bytes& raw)
 {
-    if (symbol < 144) bits.code(0x30 + symbol, 8);
-    else if (symbol < 256) bits.code(0x190 + symbol - 144, 9);
-    else if (symbol < 280) bits.code(symbol - 256, 7);
-    else bits.code(0xC0 + symbol - 280, 8);
-}
-
-void lengthAndDistance(BitWriter& bits, int length, int distance)
-{
-    static const int lengthBase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
-                                     31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int lengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-    static const int distanceBase[] = {1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
-                                       257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-    int l = 28;
-    while (lengthBase[l] > length) --l;
-    literalCode(bits, 257 + l);
-    bits.put(static_cast<uint32_t>(length - lengthBase[l]), lengthExtra[l]);
-    int d = 29;
-    while (distanceBase[d] > distance) --d;
-    bits.code(static_cast<uint32_t>(d), 5);
-    bits.put(static_cast<uint32_t>(distance - distanceBase[d]), d < 4 ? 0 : d / 2 - 1);
-}
-
-// One deflate block with the fixed codes, repeats found by a hash chain
-// over the last 32 KiB, the longest taken. An icon is mostly transparent
-// rows, and above 256 pixels each row and pixel twice over, so this alone
-// packs it to a small part of its size.
-Bytes deflate(const Bytes& raw)
-{
-    constexpr int window = 32768, longest = 258, chainLimit = 128;
-    const int size = static_cast<int>(raw.size());
-    auto hashAt = [&](int at) { return ((raw[at] << 10) ^ (raw[at + 1] << 5) ^ raw[at + 2]) & 0x7FFF; };
-    std::vector<int> head(0x8000, -1), previous(raw.size(), -1);
-    auto remember = [&](int at) {
-        if (at + 3 > size) return;
-        const int hash = hashAt(at);
-        previous[at] = head[hash];
-        head[hash] = at;
-    };
-    Bytes out;
-    BitWriter bits{out};
-    bits.put(1, 1);  // the last block
-    bits.put(1, 2);  // fixed codes
-    for (int at = 0; at < size;) {
-        int bestLength = 0, bestDistance = 0;
-        if (at + 3 <= size) {
-            int chain = 0;
-            for (int from = head[hashAt(at)]; from >= 0 && at - from <= window && chain < chainLimit;
-                 from = previous[from], ++chain) {
-                int length = 0;
-                while (length < longest && at + length < size && raw[from + length] == raw[at + length]) ++length;
-                if (length > bestLength) {
-                    bestLength = length;
-                    bestDistance = at - from;
-                    if (length == longest) break;
-                }
-            }
-        }
-        if (bestLength >= 3) {
-            lengthAndDistance(bits, bestLength, bestDistance);
-            for (int i = 0; i < bestLength; ++i) remember(at + i);
-            at += bestLength;
-        } else {
-            literalCode(bits, raw[at]);
-            remember(at);
-            ++at;
-        }
-    }
-    literalCode(bits, 256);  // the end of the block
-    bits.flush();
-    return out;
-}
-
-// A PNG of 8-bit RGBA. The image data is a zlib stream of stored (not
-// compressed) blocks, or, for the installed page's sizes, which phones
-// download, of one compressed block.
-Bytes png(const std::vector<uint32_t>& argb, int size, bool compressed)
-{
-    Bytes raw;
-    for (int y = 0; y < size; ++y) {
-        raw.push_back(0);  // no filter
-        for (int x = 0; x < size; ++x) {
-            const uint32_t p = argb[static_cast<size_t>(y) * size + x];
-            for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<uint8_t>(p >> shift));
-        }
-    }
     Bytes zlib = {0x78, 0x01};
-    if (compressed) {
-        const Bytes packed = deflate(raw);
-        zlib.insert(zlib.end(), packed.begin(), packed.end());
-    }
-    for (size_t at = 0; !compressed && (at == 0 || at < raw.size()); at += 65535) {
+    for (size_t at = 0; at == 0 || at < raw.size(); at += 65535) {
         const size_t length = std::min<size_t>(65535, raw.size() - at);
         zlib.push_back(at + length == raw.size() ? 1 : 0);
         put16le(zlib, static_cast<uint32_t>(length));
@@ -188,6 +75,34 @@ Bytes png(const std::vector<uint32_t>& argb, int size, bool compressed)
         b = (b + a) % 65521;
     }
     put32be(zlib, (b << 16) | a);
+    return zlib;
+}
+
+// The image data of the installed page's sizes, which phones download,
+// packed by zlib at its best.
+Bytes packed(const Bytes& raw)
+{
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(size);
+    if (compress2(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION) != Z_OK) return {};
+    out.resize(size);
+    return out;
+}
+
+// A PNG of 8-bit RGBA. The image data is a zlib stream of stored (not
+// compressed) blocks, or, for the installed page's sizes, a packed one.
+Bytes png(const std::vector<uint32_t>& argb, int size, bool compressed)
+{
+    Bytes raw;
+    for (int y = 0; y < size; ++y) {
+        raw.push_back(0);  // no filter
+        for (int x = 0; x < size; ++x) {
+            const uint32_t p = argb[static_cast<size_t>(y) * size + x];
+            for (int shift : {16, 8, 0, 24}) raw.push_back(static_cast<uint8_t>(p >> shift));
+        }
+    }
+    Bytes zlib = compressed ? packed(raw) : stored(raw);
+    if (zlib.empty()) return {};
 
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
@@ -273,7 +188,12 @@ int main(int argc, char** argv)
     const std::vector<platform::Icon> icons = gameIcons(ship);
     const auto writePng = [&](const platform::Icon& icon, bool compressed) {
         const std::string path = folder + "/quorvalindrex-" + std::to_string(icon.size) + ".png";
-        if (write(path, png(icon.pixels, icon.size, compressed))) return true;
+        const Bytes bytes = png(icon.pixels, icon.size, compressed);
+        if (bytes.empty()) {
+            std::fprintf(stderr, "%s: zlib could not pack the picture\n", path.c_str());
+            return false;
+        }
+        if (write(path, bytes)) return true;
         std::perror(path.c_str());
         return false;
     };

@@ -109,11 +109,11 @@ void openNewControllers()
 
 void closeController(SDL_JoystickID id)
 {
-    auto& all = state().controllers;
-    const auto gone = std::find_if(all.begin(), all.end(), [id](const Controller& c) { return c.id == id; });
-    if (gone == all.end()) return;
+    Controller* gone = controllerWithId(id);
+    if (gone == nullptr) return;
     SDL_GameControllerClose(gone->handle);
-    all.erase(gone);
+    auto& all = state().controllers;
+    all.erase(all.begin() + (gone - all.data()));
 }
 
 // Applies one change to a controller and counts the presses it makes: a
@@ -168,8 +168,7 @@ void detail::lookAtControllers()
 {
     auto& s = state();
     const uint32_t now = millisecs();
-    if (s.controllersLooked && s.controllersLookedAt == now) return;
-    s.controllersLooked = true;
+    if (s.controllersLookedAt == now) return;
     s.controllersLookedAt = now;
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_JoystickUpdate();
 }
@@ -200,7 +199,7 @@ void detail::closeControllers()
     s.testPads.clear();
     for (Controller& c : s.controllers) SDL_GameControllerClose(c.handle);
     s.controllers.clear();
-    s.controllersLooked = false;
+    s.controllersLookedAt.reset();
 }
 
 // ------------------------------------------------- controllers for tests

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,8 +85,7 @@ struct State {
     std::vector<Controller> controllers;
     std::vector<TestPad> testPads;
     // The clock reading at which SDL last looked at the controllers.
-    bool controllersLooked = false;
-    uint32_t controllersLookedAt = 0;
+    std::optional<uint32_t> controllersLookedAt;
     uint32_t virtualClock = 0;
     bool windowOnVirtualClock = false;  // a test control; survives stop()
     bool headlessOnRealClock = false;   // a test control; stop() ends it
