@@ -1,13 +1,17 @@
 // Measures the browser build in Debian's headless Chromium: what a player
-// downloads (raw and gzip), and of it what phones and offline play add,
-// the time from opening the page to the first title frame on a warm cache,
+// downloads (raw and gzip), and of it what phones and offline play add;
+// the time from opening the page to the first title frame on a phone over
+// a slow network, on a first visit and on a return visit, and where the
+// start-up's time goes; the same on a warm cache on this machine;
 // the game's CPU time per display frame in the page (title and flight,
 // WebGL and SDL's software renderer), the game frames per second, the
 // frame that catches up after ten minutes in a background tab, and on a
 // phone's touch screen the game frame a touch acts in and what the touch
 // controls cost.
 //
-//   node bench/web/page_bench.mjs PAGE_FOLDER
+//   node bench/web/page_bench.mjs PAGE_FOLDER [ROUNDS]
+//
+// ROUNDS (5) is how many first and return visits the slow network gets.
 import { createRequire } from 'node:module';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -16,8 +20,9 @@ import { gzipSync } from 'node:zlib';
 import { serveFolder } from '../../tests/web/serve.mjs';
 
 const folder = process.argv[2];
-if (!folder) {
-  console.error('usage: node page_bench.mjs PAGE_FOLDER');
+const rounds = Number(process.argv[3] || 5);
+if (!folder || !(rounds > 0)) {
+  console.error('usage: node page_bench.mjs PAGE_FOLDER [ROUNDS]');
   process.exit(2);
 }
 const scratch = mkdtempSync(join(tmpdir(), 'qv-bench-'));
@@ -102,6 +107,92 @@ async function measure(page, seconds) {
   return `median ${median(spent).toFixed(3)} ms, 95% ${percentile(spent, 0.95).toFixed(3)} ms per game frame; ` +
     `${games.toFixed(1)} game frames/s on ${displays.toFixed(1)} display frames/s`;
 }
+
+// ------------------------------------------- a phone on a slow network
+
+// The phone profile of page-speed audits: 150 ms round trips, 1.6 Mbit/s
+// down, 750 kbit/s up, the CPU four times slower; the throttling is the
+// browser's own, and the page is served gzip-encoded, as web-game sites
+// serve it. A first visit starts with nothing kept (a new context); the
+// return visit opens the page again once its service worker keeps it, so
+// every file comes from there.
+const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const slowNetwork = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 };
+const gzipServer = await serveFolder(folder, 0, { gzip: true });
+const gzipAddress = `http://127.0.0.1:${gzipServer.address().port}/`;
+
+async function onASlowPhone(context) {
+  const page = await context.newPage();
+  await page.addInitScript(instrument);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', slowNetwork);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  return { page, cdp };
+}
+
+const firstFrame = async (page) => {
+  await page.waitForFunction(() => window.qvFirstFrame !== null, null, { timeout: 60000, polling: 50 });
+  return page.evaluate(() => window.qvFirstFrame);
+};
+
+// The files the page fetched and when each had arrived, from the page's
+// resource timing.
+const arrivals = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+  .map((entry) => `${decodeURIComponent(entry.name.replace(/^.*\//, '')) || 'index.html'} ${entry.responseEnd.toFixed(0)}`)
+  .join(', '));
+
+const visits = { first: [], again: [], music: [] };
+for (let round = 0; round < rounds; ++round) {
+  const context = await browser.newContext(phone);
+  const { page } = await onASlowPhone(context);
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  visits.first.push(await firstFrame(page));
+  if (round === 0) console.log(`slow phone, first visit: the files arrived (ms): ${await arrivals(page)}`);
+  await page.waitForFunction(() => window.qvMusicReady !== null, null, { timeout: 120000, polling: 100 });
+  visits.music.push(await page.evaluate(() => window.qvMusicReady));
+  await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+    null, { timeout: 120000, polling: 200 });
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  visits.again.push(await firstFrame(page));
+  if (round === 0) console.log(`slow phone, return visit: the files arrived (ms): ${await arrivals(page)}`);
+  await context.close();
+}
+const spread = (values) => `median ${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)} to ${Math.max(...values).toFixed(0)})`;
+console.log(`slow phone, first title frame, first visit: ${spread(visits.first)} (target 3000 ms)`);
+console.log(`slow phone, first title frame, return visit: ${spread(visits.again)} (target 1500 ms)`);
+console.log(`slow phone, the music decoded and handed to the audio device, first visit: ${spread(visits.music)}`);
+
+// Where a return visit's start-up spends the (four times slower) CPU: the
+// page's main thread, sampled from opening the page to the first title
+// frame, self time by function.
+{
+  const context = await browser.newContext(phone);
+  const { page, cdp } = await onASlowPhone(context);
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
+    null, { timeout: 120000, polling: 200 });
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  const shown = await firstFrame(page);
+  const { profile } = await cdp.send('Profiler.stop');
+  const self = new Map();
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  profile.samples.forEach((id, i) => {
+    const frame = nodes.get(id).callFrame;
+    const name = `${frame.functionName || '(anonymous)'} ${frame.url.replace(/^.*\//, '')}`;
+    self.set(name, (self.get(name) || 0) + (profile.timeDeltas[i] || 0) / 1000);
+  });
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  console.log(`slow phone, return visit profiled: first title frame at ${shown.toFixed(0)} ms; main thread by self time:`);
+  for (const [name, ms] of top) console.log(`  ${ms.toFixed(0).padStart(6)} ms  ${name}`);
+  await context.close();
+}
+gzipServer.close();
+
+// ------------------------------------------------------ this machine
 
 for (const renderer of ['webgl', 'software']) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
