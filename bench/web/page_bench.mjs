@@ -5,7 +5,7 @@
 // start-up's time goes; the same on a warm cache on this machine;
 // the game's CPU time per display frame in the page (title and flight,
 // WebGL and SDL's software renderer), the game frames per second, the
-// frame that catches up after ten minutes in a background tab, and on a
+// frame that catches up after a ten-minute stall of the shown page, and on a
 // phone's touch screen the game frame a touch acts in and what the touch
 // controls cost.
 //
@@ -53,8 +53,9 @@ console.log(`  phones and offline play add ${(added / 1024).toFixed(1)} KiB gzip
 // ------------------------------------------------------------- the page
 
 // Times every display frame's callbacks and notes which ran a game frame;
-// `qvShift` moves the page's clock, as a tab coming back from the
-// background finds it moved.
+// `qvShift` moves the page's clock, as a page that was shown but got no
+// frames for a while (a stalled machine) finds it moved. (A hidden page's
+// time does not pass for the game.)
 function instrument() {
   window.qvShift = 0;
   const now = performance.now.bind(performance);
@@ -131,6 +132,13 @@ async function onASlowPhone(context) {
   return { page, cdp };
 }
 
+// Once the page's service worker keeps it (an async predicate would not
+// do for waitForFunction: its promise is taken as true at once).
+const kept = (page) => page.evaluate(async () => {
+  while ((await navigator.serviceWorker.getRegistration())?.active?.state !== 'activated')
+    await new Promise((resolve) => setTimeout(resolve, 100));
+});
+
 const firstFrame = async (page) => {
   await page.waitForFunction(() => window.qvFirstFrame !== null, null, { timeout: 60000, polling: 50 });
   return page.evaluate(() => window.qvFirstFrame);
@@ -151,8 +159,7 @@ for (let round = 0; round < rounds; ++round) {
   if (round === 0) console.log(`slow phone, first visit: the files arrived (ms): ${await arrivals(page)}`);
   await page.waitForFunction(() => window.qvMusicReady !== null, null, { timeout: 120000, polling: 100 });
   visits.music.push(await page.evaluate(() => window.qvMusicReady));
-  await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
-    null, { timeout: 120000, polling: 200 });
+  await kept(page);
   await page.goto(gzipAddress, { waitUntil: 'commit' });
   visits.again.push(await firstFrame(page));
   if (round === 0) console.log(`slow phone, return visit: the files arrived (ms): ${await arrivals(page)}`);
@@ -170,8 +177,7 @@ console.log(`slow phone, the music decoded and handed to the audio device, first
   const context = await browser.newContext(phone);
   const { page, cdp } = await onASlowPhone(context);
   await page.goto(gzipAddress, { waitUntil: 'commit' });
-  await page.waitForFunction(async () => (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated',
-    null, { timeout: 120000, polling: 200 });
+  await kept(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
   await cdp.send('Profiler.start');
@@ -217,24 +223,24 @@ for (const renderer of ['webgl', 'software']) {
   console.log(`${renderer}: flight: ${await measure(page, 5)}`);
   await page.keyboard.up('ArrowUp');
   if (renderer === 'webgl') {
-    // A new run, resting on its first planet, then ten minutes away; and
-    // once more just after lifting off.
-    const awayFor10Minutes = async (how) => {
+    // A new run, resting on its first planet, then a ten-minute stall;
+    // and once more just after lifting off.
+    const stalledFor10Minutes = async (how) => {
       const before = await page.evaluate(() => window.qvFrames.length);
       await page.evaluate(() => { window.qvShift += 10 * 60 * 1000; });
       await page.waitForFunction((n) => window.qvFrames.length > n, before);
       const catchUp = await page.evaluate((n) => window.qvFrames[n], before);
-      console.log(`${renderer}: the frame after 10 minutes in the background, ${how}: ${catchUp.toFixed(1)} ms`);
+      console.log(`${renderer}: the frame after a 10-minute stall, ${how}: ${catchUp.toFixed(1)} ms`);
     };
     await page.keyboard.press('Escape');
     await page.waitForTimeout(2500);
     await page.mouse.click(box.x + 240, box.y + 516);
     await page.waitForTimeout(2500);
-    await awayFor10Minutes('resting on a planet');
+    await stalledFor10Minutes('resting on a planet');
     await page.keyboard.down('ArrowUp');
     await page.waitForTimeout(300);
     await page.keyboard.up('ArrowUp');
-    await awayFor10Minutes('just lifted off');
+    await stalledFor10Minutes('just lifted off');
   }
   await context.close();
 }
