@@ -24,7 +24,7 @@ EM_JS(int, arrival, (const char* file), {
     var download = downloads[name];
     if (!download) {
         if (typeof document != 'object' || FS.analyzePath(name).exists) return 0;
-        download = downloads[name] = {state: 1, why: ''};
+        download = downloads[name] = {state: 1, why: ""};
         var settle = function(state, why) {
             download.state = state;
             download.why = why;
@@ -37,7 +37,7 @@ EM_JS(int, arrival, (const char* file), {
             return response.arrayBuffer();
         }).then(function(bytes) {
             FS.writeFile(name, new Uint8Array(bytes));
-            settle(0, '');
+            settle(0, "");
         }).catch(function(error) {
             settle(2, String(error && error.message || error));
         });
@@ -47,7 +47,7 @@ EM_JS(int, arrival, (const char* file), {
 
 EM_JS(void, downloadFailure, (const char* file, char* into, int size), {
     var download = (Module['qvDownloads'] || {})[UTF8ToString(file)];
-    stringToUTF8(download ? download.why : '', into, size);
+    stringToUTF8(download ? download.why : "", into, size);
 });
 
 }  // namespace

@@ -378,10 +378,10 @@ Image createImage(int width, int height, int frames)
         data.handleX = width / 2;
         data.handleY = height / 2;
     }
-    // Each frame cleared where it lies: copying one cleared frame costs a
-    // start-up as much again.
+    // Each frame made clear where it lies (copying one cleared frame costs a
+    // start-up as much again), by a plain clearing of memory.
     data.frames.resize(frames);
-    for (auto& pixels : data.frames) pixels.assign(static_cast<size_t>(width) * height, 0u);
+    for (auto& pixels : data.frames) pixels = std::vector<uint32_t>(static_cast<size_t>(width) * height);
     data.textures.assign(frames, nullptr);
     data.stale.assign(frames, true);
     data.extents.assign(frames, {});
