@@ -1,5 +1,5 @@
-// Plays the browser build in Debian's Chromium, headless, with a gamepad: a
-// headless browser has none, so the page's Gamepad API is stood in for
+// Plays the browser build in a browser engine with a gamepad: a headless
+// browser has none, so the page's Gamepad API is stood in for
 // (navigator.getGamepads and the gamepadconnected and gamepaddisconnected
 // events, with gamepads of the standard mapping this test works), and
 // SDL's own browser joystick code reads it. The gamepad shows itself with a
@@ -7,14 +7,16 @@
 // the D-pad, the left stick past half its travel and the right trigger
 // past half fire their jets (the cost on the HUD goes up), while the stick
 // and the trigger short of half and a gamepad at rest fire nothing; Back
-// leaves flight for the title; a gamepad pulled out with A held lets go of
+// leaves flight for the title; the stick and the trigger held past half
+// when the page loses the focus fire nothing more, and the gamepad works
+// again with the focus back; a gamepad pulled out with A held lets go of
 // it. Any error in the page fails the test.
 //
-//   node gamepad_test.mjs --serve PAGE_FOLDER
+//   node gamepad_test.mjs --serve PAGE_FOLDER [--engine ENGINE]
 //
 // Everything the browser writes goes into one scratch folder, removed at
 // the end.
-import { awaitFlight, awaitTitle, check, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
+import { awaitFlight, awaitTitle, check, clickGame, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
 import { runFigures } from './touch.mjs';
 
 requireOptions('node gamepad_test.mjs --serve FOLDER | --url URL');
@@ -119,8 +121,7 @@ async function playWithAGamepad(browser, address) {
     // SDL takes a gamepad's buttons only while the page has the keyboard
     // focus, which a player's page has: a click on the game where it does
     // nothing makes sure of it.
-    const box = await page.locator('#canvas').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await clickGame(page, 400, 300);
     // The press of a button the game does not use shows the gamepad.
     await gamepad.connect(page, X);
     await gamepad.button(page, X, 0);
@@ -146,6 +147,17 @@ async function playWithAGamepad(browser, address) {
     await checkCost(page, 'the right trigger past half its travel',
       () => gamepad.button(page, rightTrigger, 0.8), () => gamepad.button(page, rightTrigger, 0), true);
     await checkCost(page, 'A', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
+    // The stick and the trigger held past half when the page loses the
+    // focus to another window: nothing turns or fires any more.
+    await gamepad.axis(page, leftStickX, 0.9);
+    await gamepad.button(page, rightTrigger, 0.8);
+    await page.waitForTimeout(150);
+    const giveBack = await page.loseFocus();
+    await checkCost(page, 'the stick and the trigger held past half, the focus gone', async () => {}, async () => {}, false);
+    await giveBack();
+    await gamepad.axis(page, leftStickX, 0);
+    await gamepad.button(page, rightTrigger, 0);
+    await checkCost(page, 'A with the focus back', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
     // Pulled out with A held: the engine stops, and the flight goes on.
     await gamepad.button(page, A, 1);
     await page.waitForTimeout(200);
