@@ -127,9 +127,6 @@ async function launchChromium(scratch, { fasterDisplay = false } = {}) {
       oneFinger: 'the DevTools protocol lifts every finger at once (a touchEnd carries no touch points)',
       hiding: null,
     },
-    // A page in the background, as the browser hides it: headless Chromium
-    // shows every page, so the page is told it is hidden.
-    realHiding: false,
     close: () => browser.close(),
     async newContext({ viewport = { width: 1000, height: 700 }, phone = false } = {}) {
       const device = phone ? { deviceScaleFactor: 2, isMobile: true, hasTouch: true } : { deviceScaleFactor: 1 };
@@ -193,10 +190,10 @@ async function launchFirefox(scratch, { fasterDisplay = false } = {}) {
   const environment = environmentIn(scratch);
   // WebGL wants a display even headless (llvmpipe draws it).
   environment.DISPLAY = await privateDisplay(environment);
-  const profile = join(scratch, `firefox-${Date.now()}`);
-  const browser = await puppeteer.launch({
+  const launch = (prefs) => puppeteer.launch({
     browser: 'firefox', executablePath: process.env.QV_FIREFOX || '/usr/bin/firefox-esr', headless: true,
-    userDataDir: profile, env: environment, protocolTimeout: 120000,
+    userDataDir: join(scratch, `firefox-${Date.now()}-${Math.random().toString(36).slice(2)}`), env: environment,
+    protocolTimeout: 120000,
     extraPrefsFirefox: {
       'webgl.force-enabled': true,
       'dom.w3c_touch_events.enabled': 1,
@@ -208,21 +205,30 @@ async function launchFirefox(scratch, { fasterDisplay = false } = {}) {
       'browser.shell.checkDefaultBrowser': false,
       // A display far faster than 60 Hz.
       ...(fasterDisplay ? { 'layout.frame_rate': 240 } : {}),
+      ...prefs,
     },
   });
+  const desktop = await launch({});
+  // A phone's main pointer is coarse. Firefox says so only for a whole
+  // browser: the phone's contexts come from a browser of their own, started
+  // for the first of them.
+  let phone = null;
+  const phoneBrowser = () => (phone ??= launch({ 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 }));
   return {
     name: 'Firefox',
     lacks: {
       oneFinger: null,
       cancel: 'WebDriver BiDi has no cancelled touch (its pointer actions end a touch only by lifting it)',
     },
-    realHiding: true,
-    close: () => browser.close(),
-    async newContext({ viewport = { width: 1000, height: 700 }, phone = false } = {}) {
-      const context = await browser.createBrowserContext();
+    async close() {
+      await desktop.close();
+      if (phone) await (await phone).close();
+    },
+    async newContext({ viewport = { width: 1000, height: 700 }, phone: onAPhone = false } = {}) {
+      const context = await (onAPhone ? await phoneBrowser() : desktop).createBrowserContext();
       const pages = new Set();
       let offline = false;
-      const device = phone ? { deviceScaleFactor: 2, isMobile: true, hasTouch: true } : { deviceScaleFactor: 1 };
+      const device = onAPhone ? { deviceScaleFactor: 2, isMobile: true, hasTouch: true } : { deviceScaleFactor: 1 };
       let size = viewport;
       const contextApi = {
         async setOffline(value) {
@@ -360,7 +366,6 @@ async function launchWebKit(scratch) {
     // Classic WebDriver runs no script before a page's own: the page's
     // server puts it into index.html (see servedWithInit).
     initByServer: true,
-    realHiding: false,
     async close() {
       for (const session of sessions) await call('DELETE', `/session/${session}`).catch(() => {});
       driver.stdio[3].end();
@@ -377,25 +382,42 @@ async function launchWebKit(scratch) {
       sessions.add(sessionId);
       const session = `/session/${sessionId}`;
       let current = await call('GET', `${session}/window`);
-      let first = current;
       const on = async (handle) => {
         if (current !== handle) await call('POST', `${session}/window`, { handle });
         current = handle;
       };
+      // A window no page uses: the session's first, and one whose page was
+      // closed when it was the last (closing a session's last window ends
+      // the session, so it is emptied in its stead).
+      let spare = current;
+      const windows = new Set();
       const context = {
+        session, on,
         setOffline: null,
         async close() {
           sessions.delete(sessionId);
           await call('DELETE', session).catch(() => {});
         },
         async newPage() {
-          let handle = first;
+          let handle = spare;
           if (handle) {
-            first = null;
+            spare = null;
           } else {
             handle = (await call('POST', `${session}/window/new`, { type: 'window' })).handle;
           }
-          return webKitPage(call, session, handle, on, viewport);
+          windows.add(handle);
+          return webKitPage(call, context, handle, viewport);
+        },
+        async closeWindow(handle) {
+          windows.delete(handle);
+          await on(handle);
+          if (windows.size > 0 || spare) {
+            await call('DELETE', `${session}/window`);
+            current = null;
+          } else {
+            await call('POST', `${session}/url`, { url: 'about:blank' });
+            spare = handle;
+          }
         },
       };
       return context;
@@ -420,7 +442,8 @@ function watchThePage() {
   }
 }
 
-async function webKitPage(call, session, handle, on, viewport) {
+async function webKitPage(call, context, handle, viewport) {
+  const { session, on } = context;
   const at = async (method, path, body) => {
     await on(handle);
     return call(method, `${session}${path}`, body);
@@ -510,7 +533,7 @@ async function webKitPage(call, session, handle, on, viewport) {
     setViewportSize: (wanted) => sizeTo(wanted),
     async close() {
       await collect();
-      await at('DELETE', '/window');
+      await context.closeWindow(handle);
     },
     // Another window in front, with the focus: this one keeps showing.
     async loseFocus() {

@@ -74,6 +74,10 @@ const keptFiles = (page, cache) => page.evaluate(async (cache) => {
   return files;
 }, cache);
 
+// Whether two sets of files are the same, in whatever order each came (a
+// cache keeps its own, and a driver may hand an object's fields in another).
+const sameFiles = (a, b) => JSON.stringify(Object.entries(a).sort()) === JSON.stringify(Object.entries(b).sort());
+
 function folderFiles(folder) {
   const files = {};
   for (const name of readdirSync(folder, { recursive: true }).sort()) {
@@ -147,7 +151,7 @@ async function offlineAfterOneVisit(browser, address) {
   check(caches.length === 1, `first visit: the page's caches are ${JSON.stringify(caches)}`);
   if (here.folder && caches.length === 1) {
     const kept = await keptFiles(page, caches[0]);
-    check(JSON.stringify(kept) === JSON.stringify(folderFiles(here.folder)),
+    check(sameFiles(kept, folderFiles(here.folder)),
       `first visit: the kept files are not the page's: ${Object.keys(kept)}`);
   }
   if (!(await goOffline(browser, here, context, 'offline after one visit'))) return context.close();
@@ -194,7 +198,7 @@ async function rebuiltPageReplacesTheKeptFiles(browser, address) {
   }, rebuilt.cache);
   check(filled, 'the new version was not kept on the visit after the rebuild');
   const waiting = await keptFiles(first, rebuilt.cache).catch(() => ({}));
-  check(JSON.stringify(waiting) === JSON.stringify(rebuilt.files), 'the new cache does not hold the new version\'s files');
+  check(sameFiles(waiting, rebuilt.files), 'the new cache does not hold the new version\'s files');
   check(!(await rebuiltControls(first)), 'the page opened with the old version got a file of the new one');
 
   // The old version's page closed, the next opens with the new version.
@@ -270,7 +274,7 @@ async function halfUpdatedServerInstallsNothing(browser, address) {
   check(kept.length === 1, `the update completed: the page's caches are ${JSON.stringify(kept)}`);
   if (kept.length === 1) {
     const files = await keptFiles(page, kept[0]);
-    check(JSON.stringify(files) === JSON.stringify(folderFiles(here.folder)),
+    check(sameFiles(files, folderFiles(here.folder)),
       `the update completed: the kept files are not the page's: ${Object.keys(files)}`);
   }
   noPageErrors(page, 'half-way');

@@ -250,6 +250,7 @@ async function turningThePhone(browser, address) {
   const { context, page } = await openPage(browser, address, { viewport: orientations[0], phone: true });
   if (!check(await awaitTitle(page), 'turning: no title screen')) return context.close();
   const screen = await page.touches();
+  check(await touchLayout(page, screen, 'turning'), 'turning: no touch layout');
   await screen.tap(...(await gamePoint(page, 240, 516)));
   check(await awaitFlight(page), 'turning: a tap on START did not start a run');
   const frames = await page.evaluate(() => Module.gameFrames);
@@ -293,9 +294,11 @@ async function fingersMoveNothing(browser, address) {
     const scrollable = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
     check(scrollable, `${what}: the page could not scroll, so the swipes were not put to the test`);
     const screen = await page.touches();
+    // A finger that runs off the screen stays at its edge.
+    const onScreen = (x, y) => [Math.min(Math.max(x, 1), viewport.width - 1), Math.min(Math.max(y, 1), viewport.height - 1)];
     const swipe = async (id, [x, y], dx, dy) => {
-      await screen.down(id, x, y);
-      for (let step = 1; step <= 10; ++step) await screen.move(id, x + dx * step / 10, y + dy * step / 10);
+      await screen.down(id, ...onScreen(x, y));
+      for (let step = 1; step <= 10; ++step) await screen.move(id, ...onScreen(x + dx * step / 10, y + dy * step / 10));
       await screen.up();
     };
     // The first touch shows the touch line where no coarse pointer did.
@@ -305,7 +308,10 @@ async function fingersMoveNothing(browser, address) {
     await swipe(1, [cx, cy], 0, -150);
     await swipe(1, [cx, cy - 60], 0, 150);   // a pull down from the top: no refresh
     await swipe(1, [lx, ly], -150, -100);
-    await swipe(1, [viewport.width - 5, viewport.height / 2], -200, 0);
+    // From the page's right edge (a desktop browser's scrollbar, which
+    // a tap would page down, is no part of a phone's page).
+    const right = await page.evaluate(() => document.documentElement.clientWidth);
+    await swipe(1, [right - 5, viewport.height / 2], -200, 0);
     // Two fingers spreading apart, then closing.
     await screen.down(1, cx - 20, cy);
     await screen.down(2, cx + 20, cy);
@@ -389,7 +395,7 @@ async function fasterDisplay(browserOfTheTest, address) {
     });
     if (!check(await awaitTitle(page), 'faster display: no title screen')) return;
     // Once the music is decoded, in slices beside the frames.
-    await page.waitForFunction(() => window.Module?.SDL2?.audioContext, null, { timeout: 30000 });
+    await page.waitForFunction(() => Boolean(window.Module?.SDL2?.audioContext), null, { timeout: 30000 });
     await page.evaluate(() => { window.qvDisplay = []; });
     await page.waitForTimeout(4000);
     const frames = await page.evaluate(() => window.qvDisplay);
