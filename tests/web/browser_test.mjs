@@ -1,7 +1,6 @@
 // Plays the browser build in a browser engine (Chromium, Firefox or
-// WebKit: see engines.mjs) as a player would:
-// the title picture against the headless game's, START, the arrow keys and
-// Escape, the records in the page origin's storage across reloads, QUIT and
+// WebKit: see engines.mjs) as a player would: the title picture against
+// the headless game's, START, every key the game reads and Escape, the records in the page origin's storage across reloads, QUIT and
 // playing again, a page smaller than the game, and no page scrolling. Any
 // error in a page fails the test.
 //
@@ -16,6 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { compare, readPpm } from './picture.mjs';
+import { jetsFiring, runFigures } from './touch.mjs';
 import {
   awaitFlight, awaitStoredRecords, awaitText, awaitTitle, canvasBox, canvasPicture, check, clickButton, clickGame,
   noPageErrors, openPage, options, playCases, requireOptions, scratch, storeRecords,
@@ -160,6 +160,35 @@ async function playAndQuit(browser, address) {
   await context.close();
 }
 
+// Every key the game reads, as a player presses it: Enter on the title
+// starts a run; Left and Right fire a steering jet each, Up the main
+// engine and both steering jets (read as the jets firing per millisecond
+// off the HUD's time and cost, exactly, with SDL's software renderer);
+// Escape abandons the run for the title.
+async function everyKey(browser, address) {
+  const { context, page } = await openPage(browser, `${address}?renderer=software`);
+  if (!check(await awaitTitle(page), 'keys: no title screen')) return context.close();
+  await page.keyboard.press('Enter');
+  check(await awaitFlight(page), 'Enter on the title did not start a run');
+  for (let i = 0; i < 50 && (await runFigures(page)) === null; ++i) await page.waitForTimeout(100);
+  // The run's clock starts with the engine; the turns follow, off the
+  // ground.
+  for (const [key, jets] of [['ArrowUp', 3], ['ArrowLeft', 1], ['ArrowRight', 1]]) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(100);
+    const firing = await jetsFiring(page, 300);
+    await page.keyboard.up(key);
+    await page.waitForTimeout(100);
+    check(firing === jets, `${key} held fires ${firing} jets a millisecond, not ${jets}`);
+    const still = await jetsFiring(page, 200);
+    check(still === 0, `with ${key} let go ${still} jets fire`);
+  }
+  await page.keyboard.press('Escape');
+  check(await awaitTitle(page, 5), 'Escape in flight did not return to the title');
+  noPageErrors(page, 'keys');
+  await context.close();
+}
+
 // The keys the game reads never scroll the page, even a page that could
 // scroll; a page smaller than the game shows all of it, and clicks still
 // land on its buttons.
@@ -231,5 +260,5 @@ async function missingWebGLOrWebAssembly(browser, address) {
   await noWasm.context.close();
 }
 
-await playCases([firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused,
+await playCases([firstVisitAndRecords, webglTitle, playAndQuit, everyKey, smallScrollablePage, storageRefused,
   missingWebGLOrWebAssembly], 'browser test');

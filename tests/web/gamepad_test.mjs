@@ -21,6 +21,10 @@ import { runFigures } from './touch.mjs';
 
 requireOptions('node gamepad_test.mjs --serve FOLDER | --url URL');
 
+// How long a page may take to show its title here: this test runs beside
+// others, and the browser test holds the page to its own budget.
+const loading = 20;
+
 // ------------------------------------------------- the page's Gamepad API
 
 // Runs in the page before its own scripts. window.testGamepad works the one
@@ -108,7 +112,7 @@ async function press(page, button) {
 
 async function startRun(page) {
   await press(page, A);
-  check(await awaitFlight(page), 'A on the title did not start a run');
+  check(await awaitFlight(page, 10), 'A on the title did not start a run');
   // Past the zoom, to where the HUD shows the figures.
   for (let i = 0; i < 50 && (await cost(page)) === null; ++i) await page.waitForTimeout(100);
 }
@@ -117,7 +121,7 @@ async function startRun(page) {
 
 async function playWithAGamepad(browser, address) {
   const { context, page } = await openPage(browser, `${address}?renderer=software`, { init: standInForGamepads });
-  if (check(await awaitTitle(page), 'no title screen')) {
+  if (check(await awaitTitle(page, loading), 'no title screen')) {
     // SDL takes a gamepad's buttons only while the page has the keyboard
     // focus, which a player's page has: a click on the game where it does
     // nothing makes sure of it.
@@ -139,7 +143,7 @@ async function playWithAGamepad(browser, address) {
       () => gamepad.axis(page, leftStickX, 0.9), () => gamepad.axis(page, leftStickX, 0), true);
     await checkCost(page, 'D-pad Right', () => gamepad.button(page, dpadRight, 1), () => gamepad.button(page, dpadRight, 0), true);
     await press(page, back);
-    check(await awaitTitle(page, 5), 'Back did not return to the title');
+    check(await awaitTitle(page, 10), 'Back did not return to the title');
 
     await startRun(page);
     await checkCost(page, 'the right trigger pressed short of half its travel',

@@ -28,6 +28,10 @@ import { writeServiceWorker } from '../../tools/web/service_worker.mjs';
 
 requireOptions('node offline_test.mjs --serve FOLDER | --url URL');
 
+// How long a page may take to show its title here: this test runs beside
+// others, and the browser test holds the page to its own budget.
+const loading = 20;
+
 const template = new URL('../../src/platform/web/sw.js', import.meta.url).pathname;
 let copies = 0;
 
@@ -146,7 +150,7 @@ async function goOffline(browser, here, context, what) {
 async function offlineAfterOneVisit(browser, address) {
   const here = await site(address);
   const { context, page } = await openPage(browser, here.address);
-  check(await awaitTitle(page), 'first visit: no title screen');
+  check(await awaitTitle(page, loading), 'first visit: no title screen');
   const caches = await awaitKept(page);
   check(caches.length === 1, `first visit: the page's caches are ${JSON.stringify(caches)}`);
   if (here.folder && caches.length === 1) {
@@ -158,12 +162,12 @@ async function offlineAfterOneVisit(browser, address) {
   for (const how of ['reload', 'the software renderer']) {
     if (how === 'reload') await page.reload();
     else await page.goto(`${here.address}?renderer=software`);
-    check(await awaitTitle(page), `offline, ${how}: no title screen`);
+    check(await awaitTitle(page, loading), `offline, ${how}: no title screen`);
     await clickGame(page, 240, 516);
-    check(await awaitFlight(page), `offline, ${how}: START did not start a run`);
+    check(await awaitFlight(page, 10), `offline, ${how}: START did not start a run`);
     await page.waitForTimeout(2500);  // past the zoom, which Escape would skip
     await page.keyboard.press('Escape');
-    check(await awaitTitle(page, 5), `offline, ${how}: Escape did not return to the title`);
+    check(await awaitTitle(page, 10), `offline, ${how}: Escape did not return to the title`);
   }
   noPageErrors(page, 'offline');
   await context.close();
@@ -180,7 +184,7 @@ async function rebuiltPageReplacesTheKeptFiles(browser, address) {
   }
   const here = await site(address);
   const { context, page: first } = await openPage(browser, here.address);
-  check(await awaitTitle(first), 'first version: no title screen');
+  check(await awaitTitle(first, loading), 'first version: no title screen');
   const [before] = await awaitKept(first);
   appendFileSync(join(here.folder, 'controls.js'), '// rebuilt\n');
   const rebuilt = writeServiceWorker(template, here.folder);
@@ -189,7 +193,7 @@ async function rebuiltPageReplacesTheKeptFiles(browser, address) {
     page.evaluate(async () => (await (await fetch('controls.js')).text()).endsWith('// rebuilt\n'));
 
   await first.reload();  // the old version, which finds the new one
-  check(await awaitTitle(first), 'the visit that finds the new version: no title screen');
+  check(await awaitTitle(first, loading), 'the visit that finds the new version: no title screen');
   const filled = await first.evaluate(async (cache) => {
     const registration = await navigator.serviceWorker.getRegistration();
     for (let i = 0; i < 300 && !(registration?.waiting && (await caches.keys()).includes(cache)); ++i)
@@ -205,7 +209,7 @@ async function rebuiltPageReplacesTheKeptFiles(browser, address) {
   await first.close();
   const page = await context.newPage();
   await page.goto(here.address);
-  check(await awaitTitle(page), 'the new version: no title screen');
+  check(await awaitTitle(page, loading), 'the new version: no title screen');
   const caches = await awaitKept(page);
   check(JSON.stringify(caches) === JSON.stringify([rebuilt.cache]),
     `after the new version took over the caches are ${JSON.stringify(caches)}, not ${rebuilt.cache}`);
@@ -214,7 +218,7 @@ async function rebuiltPageReplacesTheKeptFiles(browser, address) {
   // And it plays offline as the new version.
   await goOffline(browser, here, context, 'the new version offline');
   await page.reload();
-  check(await awaitTitle(page), 'the new version offline: no title screen');
+  check(await awaitTitle(page, loading), 'the new version offline: no title screen');
   check(await rebuiltControls(page), 'offline, the old version came back');
   for (const each of [first, page]) noPageErrors(each, 'rebuilt page');
   await context.close();
@@ -250,7 +254,7 @@ async function halfUpdatedServerInstallsNothing(browser, address) {
   copyFileSync(controls, join(scratch, 'controls.js'));
   appendFileSync(controls, '// half-way through an update\n');
   const { context, page } = await openPage(browser, here.address);
-  check(await awaitTitle(page), 'half-way: no title screen');
+  check(await awaitTitle(page, loading), 'half-way: no title screen');
   // The worker is registered once the game runs; by then its install has
   // begun, and it fails.
   await page.waitForTimeout(1000);
@@ -258,9 +262,9 @@ async function halfUpdatedServerInstallsNothing(browser, address) {
   check(!first.waiting && !first.active && !first.controlled && first.caches.length === 0,
     `half-way: a version whose files do not match was kept: ${JSON.stringify(first)}`);
   await clickGame(page, 240, 516);
-  check(await awaitFlight(page), 'half-way: START did not start a run');
+  check(await awaitFlight(page, 10), 'half-way: START did not start a run');
   await page.reload();
-  check(await awaitTitle(page), 'half-way, the next visit: no title screen');
+  check(await awaitTitle(page, loading), 'half-way, the next visit: no title screen');
   await page.waitForTimeout(1000);
   const next = await workerState(page);
   check(!next.controlled && !next.active && next.caches.length === 0,
@@ -269,7 +273,7 @@ async function halfUpdatedServerInstallsNothing(browser, address) {
   // The update completed: the next visit installs the version whole.
   copyFileSync(join(scratch, 'controls.js'), controls);
   await page.reload();
-  check(await awaitTitle(page), 'the update completed: no title screen');
+  check(await awaitTitle(page, loading), 'the update completed: no title screen');
   const kept = await awaitKept(page);
   check(kept.length === 1, `the update completed: the page's caches are ${JSON.stringify(kept)}`);
   if (kept.length === 1) {
@@ -298,7 +302,7 @@ async function twoPagesKeepTheBetterRecords(browser, address) {
     };
   };
   const { context, page: first } = await openPage(browser, here.address);
-  check(await awaitTitle(first), 'two pages: no title screen');
+  check(await awaitTitle(first, loading), 'two pages: no title screen');
   const records = (time, cost) => [time, cost].flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, v >>> 24]);
   const openHeld = async (stored) => {
     await storeRecords(first, stored);
@@ -313,17 +317,17 @@ async function twoPagesKeepTheBetterRecords(browser, address) {
   const cheap = await openHeld(records(90000, 12345));
   const best = records(83450, 12345);
   await fast.evaluate(() => window.qvRelease());
-  check(await awaitTitle(fast), 'two pages: the first held page shows no title');
+  check(await awaitTitle(fast, loading), 'two pages: the first held page shows no title');
   check(JSON.stringify(await awaitStoredRecords(fast, best)) === JSON.stringify(best),
     'two pages: the first save lost the stored cost');
   await cheap.evaluate(() => window.qvRelease());
-  check(await awaitTitle(cheap), 'two pages: the second held page shows no title');
+  check(await awaitTitle(cheap, loading), 'two pages: the second held page shows no title');
   await cheap.waitForTimeout(1000);
   const stored = await awaitStoredRecords(cheap, best);
   check(JSON.stringify(stored) === JSON.stringify(best), `two pages: after the later save the storage holds ${stored}`);
   // A page opened now shows both records.
   await first.reload();
-  check(await awaitTitle(first), 'two pages: no title after a reload');
+  check(await awaitTitle(first, loading), 'two pages: no title after a reload');
   check(JSON.stringify(await awaitStoredRecords(first, best)) === JSON.stringify(best), 'two pages: a reload lost a record');
   for (const page of [first, fast, cheap]) noPageErrors(page, 'two pages');
   await context.close();

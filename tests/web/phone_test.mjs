@@ -16,7 +16,7 @@ import {
   awaitFlight, awaitText, awaitTitle, centre, check, elementBox, gamePoint, lacking, launchBrowser, noPageErrors,
   openPage, playCases, requireOptions,
 } from './play.mjs';
-import { runFigures } from './touch.mjs';
+import { jetsFiring, runFigures } from './touch.mjs';
 
 requireOptions('node phone_test.mjs --serve FOLDER | --url URL');
 const orientations = [{ width: 844, height: 390 }, { width: 390, height: 844 }];
@@ -72,20 +72,6 @@ async function checkLayout(page, viewport, what) {
   check(line.left >= 0 && line.right <= viewport.width && line.scroll <= line.width && line.bottom <= viewport.height,
     `${what}: the touch line does not fit the screen: ${JSON.stringify(line)}`);
   return boxes;
-}
-
-// Holds fingers for `ms` and says how many jets fired on average in each
-// millisecond of the run's time (three for Thrust alone, which fires the
-// steering jets too, two for Thrust and a turn, one for a turn), from the
-// HUD's time and cost.
-async function jetsFiring(page, ms) {
-  const before = await runFigures(page);
-  await page.waitForTimeout(ms);
-  const after = await runFigures(page);
-  if (!before || !after) return null;
-  if (after.time === before.time) return after.cost === before.cost ? 0 : Infinity;
-  // One sub-step more than the milliseconds of each frame: about 1/16 more.
-  return Math.round((after.cost - before.cost) / (after.time - before.time) / 1.035);
 }
 
 // The touch layout: at once on a device whose main pointer is coarse,

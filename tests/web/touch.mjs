@@ -86,3 +86,17 @@ export async function runFigures(page) {
   if (!clock || !dollars) return null;
   return { time: Number(clock[1]) * 60000 + Number(clock[2]) * 1000 + Number(clock[3]) * 10, cost: Number(dollars[1]) };
 }
+
+// Waits `ms` and says how many jets fired on average in each
+// millisecond of the run's time (three for Thrust alone, which fires the
+// steering jets too, two for Thrust and a turn, one for a turn), from the
+// HUD's time and cost.
+export async function jetsFiring(page, ms) {
+  const before = await runFigures(page);
+  await page.waitForTimeout(ms);
+  const after = await runFigures(page);
+  if (!before || !after) return null;
+  if (after.time === before.time) return after.cost === before.cost ? 0 : Infinity;
+  // One sub-step more than the milliseconds of each frame: about 1/16 more.
+  return Math.round((after.cost - before.cost) / (after.time - before.time) / 1.035);
+}
