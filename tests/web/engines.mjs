@@ -338,14 +338,28 @@ async function launchWebKit(scratch) {
   driver.stderr.on('data', keep);
   const base = `http://127.0.0.1:${port}`;
   const call = async (method, path, body) => {
-    const response = await fetch(base + path, {
-      method, headers: { 'Content-Type': 'application/json; charset=utf-8' },
-      body: method === 'POST' ? JSON.stringify(body ?? {}) : undefined,
-    });
-    const answer = await response.json().catch(() => ({}));
-    if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
-    return answer.value;
+    const started = Date.now();
+    // A command that hangs is named, so that a case that runs out of time
+    // says where.
+    const slow = setInterval(() => console.log(`WebDriver: ${method} ${path} waiting for ${Math.round((Date.now() - started) / 1000)} s`), 20000);
+    try {
+      // No command waits for ever: a script has its own timeout (120 s),
+      // anything else two minutes at most.
+      const response = await fetch(base + path, {
+        method, headers: { 'Content-Type': 'application/json; charset=utf-8' },
+        body: method === 'POST' ? JSON.stringify(body ?? {}) : undefined,
+        signal: AbortSignal.timeout(path.endsWith('/execute/async') ? 130000 : 120000),
+      }).catch((error) => {
+        throw new Error(`WebDriver ${method} ${path}: no answer (${error.name})`);
+      });
+      const answer = await response.json().catch(() => ({}));
+      if (!response.ok) throw new Error(`WebDriver ${method} ${path}: ${answer.value?.error}: ${answer.value?.message}`);
+      return answer.value;
+    } finally {
+      clearInterval(slow);
+    }
   };
+
   for (let i = 0; ; ++i) {
     if (await fetch(`${base}/status`).then((r) => r.ok, () => false)) break;
     if (i > 100) throw new Error(`WebKitWebDriver did not start: ${log}`);
