@@ -410,6 +410,71 @@ TEST_F(Controllers, KeyboardAndControllerHoldKeysTogether)
     EXPECT_EQ(fly(), up) << "pressed anew";
 }
 
+// A window the player has left hears nothing more from the controllers, so
+// what they held when it lost the focus is let go, sticks and triggers
+// held past half as much as buttons, for as long as they stay where they
+// are; moved anew, they count again.
+TEST_F(Controllers, ALostFocusLetsGoOfSticksAndTriggersHeldPastHalf)
+{
+    const int pad = plug();
+    enterFlight();
+    struct Case {
+        std::vector<Control> held;
+        Jets jets;
+    } cases[] = {
+        {{axis(PadAxis::leftX, -30000, "left stick left")}, left},
+        {{axis(PadAxis::leftX, 30000, "left stick right")}, right},
+        {{axis(PadAxis::rightTrigger, 30000, "right trigger")}, up},
+        {{axis(PadAxis::rightTrigger, 30000, "right trigger"), axis(PadAxis::leftX, -30000, "left stick left")},
+         {1, 1, 0}},
+        {{button(PadButton::dpadUp, "D-pad Up"), axis(PadAxis::leftX, 30000, "left stick right")}, {1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held.front().name + (c.held.size() > 1 ? " and " + c.held.back().name : ""));
+        park();
+        for (const Control& control : c.held) press(control, pad);
+        EXPECT_EQ(fly(), c.jets);
+        hl::loseFocus();
+        for (int frame = 0; frame < 5; ++frame) EXPECT_EQ(fly(), none) << "frame " << frame << " after the lost focus";
+        for (const Control& control : c.held) letGo(control, pad);
+        EXPECT_EQ(fly(), none);
+        for (const Control& control : c.held) press(control, pad);
+        EXPECT_EQ(fly(), c.jets) << "moved anew";
+        for (const Control& control : c.held) letGo(control, pad);
+        EXPECT_EQ(fly(), none);
+    }
+}
+
+// A button held down is one press, whatever else the same controller sends
+// meanwhile: Back held while the stick sweeps, the trigger pumps and other
+// buttons come and go leaves flight once, lets the zoom run its whole
+// length, and ends nothing on the title.
+TEST_F(Controllers, AButtonHeldIsOnePressWhateverElseTheControllerSends)
+{
+    const int pad = plug();
+    enterFlight();
+    press(padBack, pad);
+    EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
+    ASSERT_EQ(game.gameState, stateToTitle);
+    int zoomFrames = 1;
+    for (int frame = 0; frame < 250; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame) + " with Back held");
+        hl::padAxis(pad, PadAxis::leftX, frame % 2 == 0 ? -30000 : 30000);
+        hl::padAxis(pad, PadAxis::rightTrigger, frame % 3 == 0 ? 32767 : 0);
+        hl::padButton(pad, PadButton::x, frame % 2 == 0);
+        hl::padButton(pad, PadButton::dpadLeft, frame % 4 < 2);
+        ASSERT_EQ(runFrame(game), FrameOutcome::keepRunning);
+        if (game.gameState == stateToTitle) ++zoomFrames;
+    }
+    EXPECT_EQ(game.gameState, stateTitle);
+    // Two seconds of 16 ms frames: a second press would have skipped the rest.
+    EXPECT_GE(zoomFrames, 2000 / 16);
+    letGo(padBack, pad);
+    EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning);
+    press(padBack, pad);
+    EXPECT_EQ(runFrame(game), FrameOutcome::endProgram) << "pressed anew";
+}
+
 // Whichever device fires the main engine first starts the run's clock;
 // turning does not.
 TEST_F(Controllers, TheRunClockStartsWithTheFirstMainEngineFiringOfAnyDevice)

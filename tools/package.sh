@@ -11,7 +11,7 @@
 #
 # LINUX_BUILD holds quorvalindrex, the music composed for it and the icon
 # drawn for it (icon/quorvalindrex-SIZE.png); the Windows archive takes that
-# same music file, so both ship the same bytes (the page's .data holds it
+# same music file, so both ship the same bytes (the page holds it
 # too). WEB_PAGE is the browser build's page folder. *_LICENCES hold the
 # licences of the libraries the .exe or the page carries.
 set -eu

@@ -1,13 +1,17 @@
 // Measures the browser build in Debian's headless Chromium: what a player
-// downloads (raw and gzip), and of it what phones and offline play add,
-// the time from opening the page to the first title frame on a warm cache,
+// downloads (raw and gzip), and of it what phones and offline play add;
+// the time from opening the page to the first title frame on a phone over
+// a slow network, on a first visit and on a return visit, and where the
+// start-up's time goes; the same on a warm cache on this machine;
 // the game's CPU time per display frame in the page (title and flight,
 // WebGL and SDL's software renderer), the game frames per second, the
-// frame that catches up after ten minutes in a background tab, and on a
+// frame that catches up after a ten-minute stall of the shown page, and on a
 // phone's touch screen the game frame a touch acts in and what the touch
 // controls cost.
 //
-//   node bench/web/page_bench.mjs PAGE_FOLDER
+//   node bench/web/page_bench.mjs PAGE_FOLDER [ROUNDS]
+//
+// ROUNDS (5) is how many first and return visits the slow network gets.
 import { createRequire } from 'node:module';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -16,8 +20,9 @@ import { gzipSync } from 'node:zlib';
 import { serveFolder } from '../../tests/web/serve.mjs';
 
 const folder = process.argv[2];
-if (!folder) {
-  console.error('usage: node page_bench.mjs PAGE_FOLDER');
+const rounds = Number(process.argv[3] || 5);
+if (!folder || !(rounds > 0)) {
+  console.error('usage: node page_bench.mjs PAGE_FOLDER [ROUNDS]');
   process.exit(2);
 }
 const scratch = mkdtempSync(join(tmpdir(), 'qv-bench-'));
@@ -48,8 +53,9 @@ console.log(`  phones and offline play add ${(added / 1024).toFixed(1)} KiB gzip
 // ------------------------------------------------------------- the page
 
 // Times every display frame's callbacks and notes which ran a game frame;
-// `qvShift` moves the page's clock, as a tab coming back from the
-// background finds it moved.
+// `qvShift` moves the page's clock, as a page that was shown but got no
+// frames for a while (a stalled machine) finds it moved. (A hidden page's
+// time does not pass for the game.)
 function instrument() {
   window.qvShift = 0;
   const now = performance.now.bind(performance);
@@ -103,6 +109,97 @@ async function measure(page, seconds) {
     `${games.toFixed(1)} game frames/s on ${displays.toFixed(1)} display frames/s`;
 }
 
+// ------------------------------------------- a phone on a slow network
+
+// The phone profile of page-speed audits: 150 ms round trips, 1.6 Mbit/s
+// down, 750 kbit/s up, the CPU four times slower; the throttling is the
+// browser's own, and the page is served gzip-encoded, as web-game sites
+// serve it. A first visit starts with nothing kept (a new context); the
+// return visit opens the page again once its service worker keeps it, so
+// every file comes from there.
+const phone = { viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
+const slowNetwork = { offline: false, latency: 150, downloadThroughput: 1.6e6 / 8, uploadThroughput: 750e3 / 8 };
+const gzipServer = await serveFolder(folder, 0, { gzip: true });
+const gzipAddress = `http://127.0.0.1:${gzipServer.address().port}/`;
+
+async function onASlowPhone(context) {
+  const page = await context.newPage();
+  await page.addInitScript(instrument);
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Network.enable');
+  await cdp.send('Network.emulateNetworkConditions', slowNetwork);
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+  return { page, cdp };
+}
+
+// Once the page's service worker keeps it (an async predicate would not
+// do for waitForFunction: its promise is taken as true at once).
+const kept = (page) => page.evaluate(async () => {
+  while ((await navigator.serviceWorker.getRegistration())?.active?.state !== 'activated')
+    await new Promise((resolve) => setTimeout(resolve, 100));
+});
+
+const firstFrame = async (page) => {
+  await page.waitForFunction(() => window.qvFirstFrame !== null, null, { timeout: 60000, polling: 50 });
+  return page.evaluate(() => window.qvFirstFrame);
+};
+
+// The files the page fetched and when each had arrived, from the page's
+// resource timing.
+const arrivals = (page) => page.evaluate(() => performance.getEntriesByType('resource')
+  .map((entry) => `${decodeURIComponent(entry.name.replace(/^.*\//, '')) || 'index.html'} ${entry.responseEnd.toFixed(0)}`)
+  .join(', '));
+
+const visits = { first: [], again: [], music: [] };
+for (let round = 0; round < rounds; ++round) {
+  const context = await browser.newContext(phone);
+  const { page } = await onASlowPhone(context);
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  visits.first.push(await firstFrame(page));
+  if (round === 0) console.log(`slow phone, first visit: the files arrived (ms): ${await arrivals(page)}`);
+  await page.waitForFunction(() => window.qvMusicReady !== null, null, { timeout: 120000, polling: 100 });
+  visits.music.push(await page.evaluate(() => window.qvMusicReady));
+  await kept(page);
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  visits.again.push(await firstFrame(page));
+  if (round === 0) console.log(`slow phone, return visit: the files arrived (ms): ${await arrivals(page)}`);
+  await context.close();
+}
+const spread = (values) => `median ${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)} to ${Math.max(...values).toFixed(0)})`;
+console.log(`slow phone, first title frame, first visit: ${spread(visits.first)} (target 3000 ms)`);
+console.log(`slow phone, first title frame, return visit: ${spread(visits.again)} (target 1500 ms)`);
+console.log(`slow phone, the music decoded and handed to the audio device, first visit: ${spread(visits.music)}`);
+
+// Where a return visit's start-up spends the (four times slower) CPU: the
+// page's main thread, sampled from opening the page to the first title
+// frame, self time by function.
+{
+  const context = await browser.newContext(phone);
+  const { page, cdp } = await onASlowPhone(context);
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  await kept(page);
+  await cdp.send('Profiler.enable');
+  await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
+  await cdp.send('Profiler.start');
+  await page.goto(gzipAddress, { waitUntil: 'commit' });
+  const shown = await firstFrame(page);
+  const { profile } = await cdp.send('Profiler.stop');
+  const self = new Map();
+  const nodes = new Map(profile.nodes.map((node) => [node.id, node]));
+  profile.samples.forEach((id, i) => {
+    const frame = nodes.get(id).callFrame;
+    const name = `${frame.functionName || '(anonymous)'} ${frame.url.replace(/^.*\//, '')}`;
+    self.set(name, (self.get(name) || 0) + (profile.timeDeltas[i] || 0) / 1000);
+  });
+  const top = [...self].sort((a, b) => b[1] - a[1]).slice(0, 15);
+  console.log(`slow phone, return visit profiled: first title frame at ${shown.toFixed(0)} ms; main thread by self time:`);
+  for (const [name, ms] of top) console.log(`  ${ms.toFixed(0).padStart(6)} ms  ${name}`);
+  await context.close();
+}
+gzipServer.close();
+
+// ------------------------------------------------------ this machine
+
 for (const renderer of ['webgl', 'software']) {
   const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
   const page = await context.newPage();
@@ -126,24 +223,24 @@ for (const renderer of ['webgl', 'software']) {
   console.log(`${renderer}: flight: ${await measure(page, 5)}`);
   await page.keyboard.up('ArrowUp');
   if (renderer === 'webgl') {
-    // A new run, resting on its first planet, then ten minutes away; and
-    // once more just after lifting off.
-    const awayFor10Minutes = async (how) => {
+    // A new run, resting on its first planet, then a ten-minute stall;
+    // and once more just after lifting off.
+    const stalledFor10Minutes = async (how) => {
       const before = await page.evaluate(() => window.qvFrames.length);
       await page.evaluate(() => { window.qvShift += 10 * 60 * 1000; });
       await page.waitForFunction((n) => window.qvFrames.length > n, before);
       const catchUp = await page.evaluate((n) => window.qvFrames[n], before);
-      console.log(`${renderer}: the frame after 10 minutes in the background, ${how}: ${catchUp.toFixed(1)} ms`);
+      console.log(`${renderer}: the frame after a 10-minute stall, ${how}: ${catchUp.toFixed(1)} ms`);
     };
     await page.keyboard.press('Escape');
     await page.waitForTimeout(2500);
     await page.mouse.click(box.x + 240, box.y + 516);
     await page.waitForTimeout(2500);
-    await awayFor10Minutes('resting on a planet');
+    await stalledFor10Minutes('resting on a planet');
     await page.keyboard.down('ArrowUp');
     await page.waitForTimeout(300);
     await page.keyboard.up('ArrowUp');
-    await awayFor10Minutes('just lifted off');
+    await stalledFor10Minutes('just lifted off');
   }
   await context.close();
 }

@@ -16,7 +16,7 @@ int main(int, char** argv)
         platform::reportStartFailure("quorvalindrex", platform::lastError());
         platform::endProcess(1);
     }
-    platform::setWindowIcon(gameIcons(game.images.ship));
+    platform::setWindowIcon([] { return gameIcons(game.images.ship); });
     platform::runFrameLoop(game.frameTimer, [] { return gameFrame(game) == FrameOutcome::keepRunning; });
     platform::endProcess(0);
 }

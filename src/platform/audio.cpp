@@ -4,6 +4,9 @@
 // once, whole, to the device's own rate and format, so the audio thread
 // never converts or decodes: it only copies, and mixes when more than one
 // sound plays.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -124,6 +127,40 @@ struct QuietStderr {
     }
 };
 
+#ifdef __EMSCRIPTEN__
+// The page's audio, which SDL plays through the browser's audio context.
+// Browsers let a page start sound only in answer to the player: on phones
+// only at the end of a touch, a click or a key, so the context is started
+// (or started again) by any of these anywhere on the page, the touch
+// controls included, whose touches never become clicks. A hidden page
+// plays nothing: the music pauses with the game's clock and goes on from
+// there when the page is shown again.
+EM_JS(void, followThePlayer, (), {
+    var context = Module['SDL2'] && Module['SDL2']['audioContext'];
+    if (typeof document != 'object' || !context) return;
+    var quietly = function() {};
+    var pausedWhileHidden = false;
+    var start = function() {
+        if (context.state == 'suspended' && document.visibilityState != 'hidden') context.resume().catch(quietly);
+    };
+    ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
+        document.addEventListener(type, start, true);
+    });
+    document.addEventListener('visibilitychange', function() {
+        if (document.visibilityState == 'hidden') {
+            if (context.state != 'running') return;
+            pausedWhileHidden = true;
+            context.suspend().catch(quietly);
+        } else if (pausedWhileHidden) {
+            pausedWhileHidden = false;
+            if (context.state == 'suspended') context.resume().catch(quietly);
+        }
+    });
+});
+#else
+void followThePlayer() {}
+#endif
+
 bool openDevice(const Sound& sound)
 {
     Audio& a = audio();
@@ -159,6 +196,7 @@ bool openDevice(const Sound& sound)
     }
     a.mixing.assign(std::max<Uint32>(a.have.size, 4096), 0);
     a.unavailable = false;
+    followThePlayer();
     soundBytes = 0;
     soundStarted = false;
     return true;

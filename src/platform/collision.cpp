@@ -12,6 +12,7 @@
 // is solid in both. Every bound below is found with this same expression,
 // so skipping pixels never changes an answer.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,8 @@ struct SolidMask {
     std::vector<int> rowFirst, rowLast;
     // The box of all solid pixels (left > right: none).
     int left = 0, right = -1, top = 0, bottom = -1;
+    // The frame's pixels changed since the mask was made.
+    bool stale = true;
 
     bool solid(int u, int v) const { return (bits[static_cast<size_t>(v) * words + (u >> 6)] >> (u & 63)) & 1u; }
 };
@@ -162,16 +165,27 @@ Placement place(const SolidMask& mask, const detail::ImageData& data, int x, int
 
 }  // namespace
 
+// A frame's mask is made when it is first tested or registered, not when
+// its pixels change: most images are never tested (the stars, the flames),
+// and an image that is created empty and then painted need not cost two
+// masks. Masks made at start-up were most of the page's start-up work,
+// which the title waits for.
 void detail::collisionImageChanged(int imageId, int frame)
 {
-    const ImageData& data = state().images[imageId];
     if (static_cast<int>(masks.size()) <= imageId) masks.resize(imageId + 1);
     std::vector<SolidMask>& frames = masks[imageId];
-    if (static_cast<int>(frames.size()) < static_cast<int>(data.frames.size())) frames.resize(data.frames.size());
-    SolidMask& m = frames[frame];
-    m.width = data.width;
-    m.height = data.height;
-    m.words = (data.width + 63) / 64;
+    if (static_cast<int>(frames.size()) <= frame) frames.resize(frame + 1);
+    frames[frame].stale = true;
+}
+
+namespace {
+
+// Solid is alpha 128 or more: the top bit of an ARGB pixel.
+void makeMask(SolidMask& m, const std::vector<uint32_t>& pixels, int width, int height)
+{
+    m.width = width;
+    m.height = height;
+    m.words = (width + 63) / 64;
     m.bits.assign(static_cast<size_t>(m.words) * m.height, 0);
     m.rowFirst.assign(m.height, 0);
     m.rowLast.assign(m.height, -1);
@@ -179,14 +193,19 @@ void detail::collisionImageChanged(int imageId, int frame)
     m.right = -1;
     m.top = m.height;
     m.bottom = -1;
-    const std::vector<uint32_t>& pixels = data.frames[frame];
+    m.stale = false;
     for (int v = 0; v < m.height; ++v) {
-        int first = m.width, last = -1;
-        for (int u = 0; u < m.width; ++u) {
-            if ((pixels[static_cast<size_t>(v) * m.width + u] >> 24) < 128) continue;
-            m.bits[static_cast<size_t>(v) * m.words + (u >> 6)] |= uint64_t{1} << (u & 63);
-            first = std::min(first, u);
-            last = u;
+        const uint32_t* row = pixels.data() + static_cast<size_t>(v) * width;
+        uint64_t* bits = m.bits.data() + static_cast<size_t>(v) * m.words;
+        int first = -1, last = -1;
+        for (int w = 0; w < m.words; ++w) {
+            const int count = std::min(64, width - w * 64);
+            uint64_t word = 0;
+            for (int b = 0; b < count; ++b) word |= static_cast<uint64_t>(row[w * 64 + b] >> 31) << b;
+            bits[w] = word;
+            if (word == 0) continue;
+            if (first < 0) first = w * 64 + std::countr_zero(word);
+            last = w * 64 + 63 - std::countl_zero(word);
         }
         if (last < 0) continue;
         m.rowFirst[v] = first;
@@ -197,6 +216,8 @@ void detail::collisionImageChanged(int imageId, int frame)
         m.bottom = v;
     }
 }
+
+}  // namespace
 
 void resetCollisions() { registered.clear(); }
 
@@ -209,7 +230,9 @@ bool collideImage(Image image, int x, int y, int frame, uint32_t testMask, uint3
     const detail::ImageData& data = images[image.id];
     if (frame < 0 || frame >= static_cast<int>(data.frames.size())) return false;
     if (image.id >= static_cast<int>(masks.size()) || frame >= static_cast<int>(masks[image.id].size())) return false;
-    Placement p = place(masks[image.id][frame], data, x, y);
+    SolidMask& mask = masks[image.id][frame];
+    if (mask.stale) makeMask(mask, data.frames[frame], data.width, data.height);
+    Placement p = place(mask, data, x, y);
     if (p.x0 > p.x1) return false;
 
     bool hit = false;

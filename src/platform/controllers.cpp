@@ -41,11 +41,11 @@ constexpr int controllerKeys[] = {keyUp, keyLeft, keyRight, keyEscape};
 #ifdef __EMSCRIPTEN__
 // The browser hands SDL a trigger as a button that is pressed at the
 // lightest touch, so a gamepad's trigger travel is read from the page's
-// standard gamepads themselves. SDL's virtual controllers (the tests') keep
-// theirs.
+// standard gamepads themselves (followBrowserTriggers). SDL's virtual
+// controllers (the tests') keep theirs.
 bool triggerTravelFromSdl(int deviceIndex) { return SDL_JoystickIsVirtual(deviceIndex) == SDL_TRUE; }
 
-bool browserTriggerPastHalf()
+bool browserTriggerPastHalfNow()
 {
     if (emscripten_sample_gamepad_data() != EMSCRIPTEN_RESULT_SUCCESS) return false;
     constexpr int rightTriggerButton = 7;  // in the standard mapping
@@ -60,7 +60,7 @@ bool browserTriggerPastHalf()
 #else
 bool triggerTravelFromSdl(int) { return true; }
 
-bool browserTriggerPastHalf() { return false; }
+bool browserTriggerPastHalfNow() { return false; }
 #endif
 
 bool holds(const Controller& c, int virtualKey)
@@ -102,7 +102,9 @@ void openNewControllers()
         for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; ++button)
             c.buttons[button] = SDL_GameControllerGetButton(handle, static_cast<SDL_GameControllerButton>(button)) != 0;
         c.leftX = SDL_GameControllerGetAxis(handle, SDL_CONTROLLER_AXIS_LEFTX);
-        if (c.sdlTrigger) c.rightTrigger = SDL_GameControllerGetAxis(handle, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        c.rightTrigger = c.sdlTrigger ? SDL_GameControllerGetAxis(handle, SDL_CONTROLLER_AXIS_TRIGGERRIGHT)
+                         : state().browserTriggerPastHalf ? 32767
+                                                          : 0;
         state().controllers.push_back(c);
     }
 }
@@ -141,6 +143,26 @@ void change(Controller& c, const SDL_Event& event)
         if (!before[k] && holds(c, controllerKeys[k])) ++in.hits[controllerKeys[k]];
 }
 
+// The browser's triggers, read once a frame as SDL reads the controllers
+// and taken as SDL takes their events: a move past half its travel or back
+// counts only while the page has the keyboard focus, so that a lost focus
+// lets go of a trigger held past half, as of everything else, until it
+// moves again.
+void followBrowserTriggers()
+{
+    auto& s = state();
+    const bool pastHalf = browserTriggerPastHalfNow();
+    if (pastHalf == s.browserTriggerPastHalf) return;
+    s.browserTriggerPastHalf = pastHalf;
+    if (SDL_GetKeyboardFocus() == nullptr) return;
+    for (Controller& c : s.controllers) {
+        if (c.sdlTrigger) continue;
+        const bool before = holds(c, keyUp);
+        c.rightTrigger = pastHalf ? 32767 : 0;
+        if (!before && holds(c, keyUp)) ++s.input.hits[keyUp];
+    }
+}
+
 }  // namespace
 
 void detail::handleControllerEvent(const SDL_Event& event)
@@ -170,17 +192,16 @@ void detail::lookAtControllers()
     const uint32_t now = millisecs();
     if (s.controllersLookedAt == now) return;
     s.controllersLookedAt = now;
-    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0) SDL_JoystickUpdate();
+    if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0) return;
+    SDL_JoystickUpdate();
+    if (std::any_of(s.controllers.begin(), s.controllers.end(), [](const Controller& c) { return !c.sdlTrigger; }))
+        followBrowserTriggers();
 }
 
 bool detail::controllersHold(int virtualKey)
 {
     const auto& all = state().controllers;
-    if (std::any_of(all.begin(), all.end(), [virtualKey](const Controller& c) { return holds(c, virtualKey); }))
-        return true;
-    return virtualKey == keyUp &&
-           std::any_of(all.begin(), all.end(), [](const Controller& c) { return !c.sdlTrigger; }) &&
-           browserTriggerPastHalf();
+    return std::any_of(all.begin(), all.end(), [virtualKey](const Controller& c) { return holds(c, virtualKey); });
 }
 
 void detail::releaseControllers()
@@ -200,6 +221,7 @@ void detail::closeControllers()
     for (Controller& c : s.controllers) SDL_GameControllerClose(c.handle);
     s.controllers.clear();
     s.controllersLookedAt.reset();
+    s.browserTriggerPastHalf = false;
 }
 
 // ------------------------------------------------- controllers for tests

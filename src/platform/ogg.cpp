@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "downloads.h"
 #include "platform.h"
 
 namespace platform {
@@ -142,7 +143,7 @@ struct OggDecoding {
     ov_callbacks callbacks{};
     void* source = nullptr;
     bool loop = false;
-    std::string failure;  // set when the stream could not even be opened
+    std::string fileName;  // empty: the bytes are in memory
 
     OggVorbis_File vf{};
     bool opened = false;
@@ -174,10 +175,20 @@ bool finish(OggDecoding& d, Sound& out, std::string& why, const std::string& rea
     return true;
 }
 
-// Opens the decoder and checks what the stream declares.
+// Opens the file once it is there (in the page it may still be on its way:
+// not done yet), then the decoder, and checks what the stream declares.
 bool openStep(OggDecoding& d, Sound& out, std::string& why)
 {
-    if (!d.failure.empty()) return finish(d, out, why, d.failure);
+    if (!d.fileName.empty() && d.file.file == nullptr) {
+        std::string missing;
+        switch (detail::fileArrival(d.fileName, missing)) {
+        case detail::Arrival::onItsWay: return false;
+        case detail::Arrival::missing: return finish(d, out, why, missing);
+        case detail::Arrival::here: break;
+        }
+        d.file.file = std::fopen(d.fileName.c_str(), "rb");
+        if (d.file.file == nullptr) return finish(d, out, why, std::string("cannot be opened: ") + std::strerror(errno));
+    }
     const int opened = ov_open_callbacks(d.source, &d.vf, nullptr, 0, d.callbacks);
     if (opened != 0) return finish(d, out, why, openError(opened));
     d.opened = true;
@@ -257,8 +268,10 @@ std::shared_ptr<OggDecoding> beginOggDecoding(const std::string& fileName, bool 
 {
     auto d = std::make_shared<OggDecoding>();
     d->loop = loop;
-    d->file.file = std::fopen(fileName.c_str(), "rb");
-    if (d->file.file == nullptr) d->failure = std::string("cannot be opened: ") + std::strerror(errno);
+    d->fileName = fileName;
+    // In the page this sets the file on its way at once.
+    std::string ignored;
+    detail::fileArrival(fileName, ignored);
     d->source = &d->file;
     d->callbacks = ov_callbacks{fileRead, fileSeek, noClose, fileTell};
     return d;

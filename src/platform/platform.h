@@ -55,10 +55,12 @@ struct Icon {
     std::vector<uint32_t> pixels;
 };
 
-// Gives the open window its icon, in every size given, for the title bar,
-// the taskbar and the window switcher to choose from. The headless driver
-// has no window and ignores it.
-void setWindowIcon(const std::vector<Icon>& icons);
+// Gives the open window its icon, in every size `pictures` draws, for the
+// title bar, the taskbar and the window switcher to choose from. They are
+// drawn only where the window takes them: not headless (no window), not on
+// Windows (the program carries its icons) and not in the browser (the
+// page's icons are files), where start-up has better things to do.
+void setWindowIcon(const std::function<std::vector<Icon>()>& pictures);
 
 // Tells the player in one line why the game cannot run: "program: why" on
 // stderr and, where a player would not see stderr (a windowed program on

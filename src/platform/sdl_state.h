@@ -84,8 +84,10 @@ struct State {
     InputState input;
     std::vector<Controller> controllers;
     std::vector<TestPad> testPads;
-    // The clock reading at which SDL last looked at the controllers.
+    // The clock reading at which SDL last looked at the controllers, and
+    // whether the browser's gamepads then had a trigger past half its travel.
     std::optional<uint32_t> controllersLookedAt;
+    bool browserTriggerPastHalf = false;
     uint32_t virtualClock = 0;
     bool windowOnVirtualClock = false;  // a test control; survives stop()
     bool headlessOnRealClock = false;   // a test control; stop() ends it

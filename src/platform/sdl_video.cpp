@@ -226,9 +226,20 @@ bool openWindow(int width, int height)
     s.window = SDL_CreateWindow(s.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                 SDL_WINDOW_SHOWN);
     if (s.window == nullptr) return fail(std::string("cannot open the window: ") + SDL_GetError());
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+    // "software" asked for by name (SDL's render driver hint) is the
+    // platform's own drawing.
+    const char* wanted = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (wanted == nullptr || SDL_strcasecmp(wanted, "software") != 0)
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
     if (s.renderer == nullptr) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    if (s.renderer == nullptr) return fail(std::string("cannot make a renderer: ") + SDL_GetError());
+    if (s.renderer == nullptr) {
+        // An SDL built without its software renderer (the page's, which is
+        // much the smaller download for it) shows the platform's drawing
+        // through the window's own surface.
+        if (SDL_GetWindowSurface(s.window) == nullptr)
+            return fail(std::string("cannot make a renderer: ") + SDL_GetError());
+        return openCanvas(width, height) && makeFont();
+    }
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
     SDL_RenderClear(s.renderer);
     // SDL's software renderer truncates an image's position and size to
@@ -254,6 +265,7 @@ std::string rendererName()
 {
     auto& s = state();
     if (s.driver == Driver::headless) return s.canvas.empty() ? "" : "headless";
+    if (s.renderer == nullptr && !s.canvas.empty()) return "software";
     SDL_RendererInfo info{};
     if (s.renderer == nullptr || SDL_GetRendererInfo(s.renderer, &info) != 0) return "";
     return info.name;
@@ -366,7 +378,10 @@ Image createImage(int width, int height, int frames)
         data.handleX = width / 2;
         data.handleY = height / 2;
     }
-    data.frames.assign(frames, std::vector<uint32_t>(static_cast<size_t>(width) * height, 0u));
+    // Each frame cleared where it lies: copying one cleared frame costs a
+    // start-up as much again.
+    data.frames.resize(frames);
+    for (auto& pixels : data.frames) pixels.assign(static_cast<size_t>(width) * height, 0u);
     data.textures.assign(frames, nullptr);
     data.stale.assign(frames, true);
     data.extents.assign(frames, {});
@@ -447,10 +462,50 @@ void drawImage(Image image, double x, double y, int frame)
     SDL_RenderCopyExF(s.renderer, texture, nullptr, &target, d.rotation, &centre, SDL_FLIP_NONE);
 }
 
+namespace {
+
+// The canvas into the window's own surface, in the surface's order of
+// channels (the page's is red first).
+void showOnWindowSurface()
+{
+    auto& s = state();
+    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    if (surface == nullptr || surface->w != s.canvasWidth || surface->h != s.canvasHeight) return;
+    const Uint32 format = surface->format->format;
+    const bool same = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+    const bool swapped = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (same || swapped) {
+        for (int y = 0; y < s.canvasHeight; ++y) {
+            const uint32_t* from = s.canvas.data() + static_cast<size_t>(y) * s.canvasWidth;
+            auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                   static_cast<size_t>(y) * surface->pitch);
+            if (same) {
+                std::memcpy(to, from, static_cast<size_t>(s.canvasWidth) * 4);
+                continue;
+            }
+            for (int x = 0; x < s.canvasWidth; ++x) {
+                const uint32_t p = from[x];
+                to[x] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+            }
+        }
+    } else {
+        SDL_ConvertPixels(s.canvasWidth, s.canvasHeight, SDL_PIXELFORMAT_ARGB8888, s.canvas.data(), s.canvasWidth * 4,
+                          format, surface->pixels, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(s.window);
+}
+
+}  // namespace
+
 void flip()
 {
     auto& s = state();
-    if (s.renderer == nullptr) return;
+    if (s.renderer == nullptr) {
+        if (s.window != nullptr && !s.canvas.empty()) showOnWindowSurface();
+        return;
+    }
     if (s.canvasTexture != nullptr) {
         SDL_UpdateTexture(s.canvasTexture, nullptr, s.canvas.data(), s.canvasWidth * 4);
         SDL_RenderCopy(s.renderer, s.canvasTexture, nullptr, nullptr);

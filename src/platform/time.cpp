@@ -1,4 +1,8 @@
 // The millisecond clock and the frame timer.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <ctime>
 
 #include "sdl_state.h"
@@ -6,6 +10,57 @@
 namespace platform {
 
 using detail::state;
+
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// In the page, the time the page spends hidden does not pass for the game.
+// A hidden page gets no frames at all: a phone put away mid-run (a call,
+// another app, the screen locked) would otherwise fly the whole absence in
+// the first frame back, unattended. So the game's clock stands still from
+// the moment the page is hidden until it is shown again, and goes on from
+// there. A stall while the page is shown (a busy machine, a slow frame) is
+// still flown, every millisecond. The clock is the one Emscripten's own
+// reads, performance.now(), less the time spent hidden. The page's going
+// away is caught as it happens; its coming back also at the next reading,
+// should the browser not say so.
+EM_JS(double, pageClock, (), {
+    var clock = Module['qvClock'];
+    if (!clock) {
+        clock = Module['qvClock'] = {away: 0, hiddenSince: null, follow: function() {}};
+        if (typeof document == 'object') {
+            clock.follow = function() {
+                var now = performance.now();
+                if (document.visibilityState == 'hidden') {
+                    if (clock.hiddenSince === null) clock.hiddenSince = now;
+                } else if (clock.hiddenSince !== null) {
+                    clock.away += now - clock.hiddenSince;
+                    clock.hiddenSince = null;
+                }
+            };
+            document.addEventListener('visibilitychange', clock.follow);
+        }
+    }
+    clock.follow();
+    return (clock.hiddenSince === null ? performance.now() : clock.hiddenSince) - clock.away;
+});
+
+uint64_t systemMilliseconds() { return static_cast<uint64_t>(pageClock()); }
+
+}  // namespace
+#else
+namespace {
+
+// Milliseconds since the system started.
+uint64_t systemMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
+}  // namespace
+#endif
 
 bool detail::onVirtualClock()
 {
@@ -15,12 +70,9 @@ bool detail::onVirtualClock()
 uint32_t millisecs()
 {
     if (detail::onVirtualClock()) return state().virtualClock;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    // Milliseconds since the system started, kept to 32 bits: it wraps
-    // after about 49.7 days, and every difference is taken modulo 2^32.
-    return static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u) +
-           state().realClockShift;
+    // Kept to 32 bits: it wraps after about 49.7 days, and every difference
+    // is taken modulo 2^32.
+    return static_cast<uint32_t>(systemMilliseconds()) + state().realClockShift;
 }
 
 FrameTimer createTimer(int hertz)

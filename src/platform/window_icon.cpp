@@ -62,16 +62,20 @@ bool setX11Icons(SDL_Window* window, const std::vector<Icon>& icons)
 
 }  // namespace
 
-void setWindowIcon(const std::vector<Icon>& icons)
+void setWindowIcon(const std::function<std::vector<Icon>()>& pictures)
 {
     SDL_Window* window = detail::state().window;
-    if (window == nullptr || icons.empty()) return;
-#ifdef _WIN32
-    // Nothing to do: the window already has the icon group compiled into the
-    // .exe, a picture drawn for every size (SDL gives its window class the
-    // program's first icon). One picture from SDL would replace them all,
-    // scaled by Windows for the small places.
+    if (window == nullptr) return;
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    // Nothing to do, so nothing to draw: the Windows program carries its
+    // icon group, a picture for every size, compiled into the .exe (SDL
+    // gives its window class the program's first icon; one picture from SDL
+    // would replace them all, scaled by Windows for the small places), and
+    // the page's icons are files beside it.
+    (void)pictures;
 #else
+    const std::vector<Icon> icons = pictures();
+    if (icons.empty()) return;
 #if defined(SDL_VIDEO_DRIVER_X11)
     if (setX11Icons(window, icons)) return;
 #endif

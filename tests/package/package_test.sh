@@ -142,18 +142,18 @@ fi
 if [ -n "$web_archive" ]; then
   page=$(mktemp -d "$work/web.XXXXXX")
   if (cd "$page" && cmake -E tar xf "$web_archive"); then
-    for file in index.html index.js index.wasm index.data sw.js manifest.webmanifest README.txt licences/SDL2.txt \
-        licences/emscripten.txt; do
+    for file in index.html index.js index.wasm "Tamsirel - Traveling.ogg" sw.js manifest.webmanifest README.txt \
+        licences/SDL2.txt licences/emscripten.txt; do
       [ -f "$page/$file" ] || fail "web: $file missing from the top of the archive"
     done
-    for name in index.wasm index.data; do
-      grep -q "[\"']$name[\"']" "$page/index.js" || fail "web: index.js does not load $name"
-    done
+    grep -q "['\"]index.wasm['\"]" "$page/index.html" || fail "web: the page does not load index.wasm"
+    # The game fetches its music from beside the page under the name it
+    # reads it by.
+    grep -q "Tamsirel - Traveling.ogg" "$page/index.wasm" || fail "web: the game does not ask for its music by its name"
     for link in $(grep -o '\(src\|href\)="[^"]*"' "$page/index.html" | sed 's/^[a-z]*="//; s/"$//' | grep -v '[:#]'); do
       [ -f "$page/$link" ] || fail "web: the page names $link, which the archive does not hold"
     done
-    # The preloaded file system holds just the music file: its bytes alone.
-    cmp -s "$page/index.data" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
+    cmp -s "$page/Tamsirel - Traveling.ogg" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
       fail "the web archive ships other music than the Linux one"
     if [ -n "$screenshot" ]; then
       # Port 0: the server takes a free port and names it.

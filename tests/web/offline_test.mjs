@@ -73,7 +73,7 @@ const keptFiles = (page, cache) => page.evaluate(async (cache) => {
   for (const request of await kept.keys()) {
     const bytes = await (await kept.match(request)).arrayBuffer();
     const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
-    files[request.url.slice(scope.length)] = Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
+    files[decodeURIComponent(request.url.slice(scope.length))] = Array.from(hash, (b) => b.toString(16).padStart(2, '0')).join('');
   }
   return files;
 }, cache);

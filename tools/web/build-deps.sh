@@ -19,11 +19,15 @@ prefix_begin web "${1:?usage: build-deps.sh PREFIX}" "libsdl2 libogg libvorbis" 
 
 # The browser gets no threads from this game (no pthreads build), so
 # neither does SDL; its audio is fed from the page's own audio callbacks.
-# SDL's configure runs some 160 checks, each an Emscripten compile and link
-# of about a second, one after the other: the other libraries are built
-# beside it.
+# SDL is built lean: without its software renderer, its blitters between
+# pixel formats and its YUV conversions, which the game never asks of it
+# (the platform draws the software picture itself and shows it through the
+# window's surface), and which made up two fifths of the program the page
+# downloads. SDL's configure runs some 160 checks, each an Emscripten
+# compile and link of about a second, one after the other: the other
+# libraries are built beside it.
 (step "SDL2" cmake_build sdl2 "$(source_of libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
-  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF) &
+  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_THREADS=OFF "-DCMAKE_C_FLAGS=-ffp-contract=off -DSDL_LEAN_AND_MEAN=1") &
 sdl=$!
 step "libogg" cmake_build ogg "$(source_of libogg)" -DINSTALL_DOCS=OFF
 step "libvorbis" cmake_build vorbis "$(source_of libvorbis)"

@@ -1,7 +1,9 @@
-// Writes the page's service worker: the template (src/platform/web/sw.js)
-// with every file of the page folder (but the worker itself) and its
-// SHA-256, and the name of the cache that keeps them, made from those. Run
-// by the build after the page's files are in place:
+// Finishes the page folder once its files are in place: writes into
+// index.html the size of the program (index.wasm), which its progress bar
+// counts towards, and then the page's service worker: the template
+// (src/platform/web/sw.js) with every file of the page folder (but the
+// worker itself) and its SHA-256, and the name of the cache that keeps
+// them, made from those. Run by the build after each link:
 //
 //   node tools/web/service_worker.mjs TEMPLATE PAGE_FOLDER
 //
@@ -28,10 +30,20 @@ export function writeServiceWorker(template, folder) {
   return { cache: `quorvalindrex-${version}`, files };
 }
 
+const programSize = '/* the build writes the program\'s size here */ 0';
+
+export function writeProgramSize(folder) {
+  const page = join(folder, 'index.html');
+  const html = readFileSync(page, 'utf8');
+  if (!html.includes(programSize)) throw new Error(`${page} has no place for the program's size`);
+  writeFileSync(page, html.replace(programSize, String(statSync(join(folder, 'index.wasm')).size)));
+}
+
 if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   if (process.argv.length !== 4) {
     console.error('usage: node service_worker.mjs TEMPLATE PAGE_FOLDER');
     process.exit(2);
   }
+  writeProgramSize(process.argv[3]);
   writeServiceWorker(process.argv[2], process.argv[3]);
 }
