@@ -21,9 +21,10 @@ TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fo
 # What reads back the Windows program's icon and version (wrestool, icotool),
 # checks the Linux menu entry, and starts it as a desktop does (gio).
 TEST="$TEST icoutils desktop-file-utils libglib2.0-bin"
-# The browser build, npm for the browser tests' driver, and the browser
-# they drive.
-TEST="$TEST $WEB npm chromium"
+# The browser build, npm for the browser tests' drivers, and the browsers
+# they drive: Chromium, Firefox ESR, and WebKitGTK's MiniBrowser with its
+# WebDriver (Firefox and MiniBrowser draw on the private Xvfb above).
+TEST="$TEST $WEB npm chromium firefox-esr webkit2gtk-driver"
 case "${1:-play}" in
   play) PACKAGES=$PLAY ;;
   web) PACKAGES=$WEB ;;

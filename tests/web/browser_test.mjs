@@ -1,11 +1,11 @@
-// Plays the browser build in Debian's Chromium, headless, as a player would:
-// the title picture against the headless game's, START, the arrow keys and
-// Escape, the records in the page origin's storage across reloads, QUIT and
+// Plays the browser build in a browser engine (Chromium, Firefox or
+// WebKit: see engines.mjs) as a player would: the title picture against
+// the headless game's, START, every key the game reads and Escape, the records in the page origin's storage across reloads, QUIT and
 // playing again, a page smaller than the game, and no page scrolling. Any
 // error in a page fails the test.
 //
-//   node browser_test.mjs --serve PAGE_FOLDER --screenshot QV_SCREENSHOT
-//   node browser_test.mjs --url http://127.0.0.1:PORT/ --screenshot QV_SCREENSHOT
+//   node browser_test.mjs --serve PAGE_FOLDER --screenshot QV_SCREENSHOT [--engine ENGINE]
+//   node browser_test.mjs --url http://127.0.0.1:PORT/ --screenshot QV_SCREENSHOT [--engine ENGINE]
 //
 // --serve serves the folder on 127.0.0.1 itself; --url plays a page served
 // by someone else. QV_SCREENSHOT is the host build's qv_screenshot, which
@@ -15,9 +15,10 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { compare, readPpm } from './picture.mjs';
+import { jetsFiring, runFigures } from './touch.mjs';
 import {
-  awaitFlight, awaitStoredRecords, awaitTitle, canvasPicture, check, clickGame, noPageErrors, openPage, options,
-  playCases, requireOptions, scratch, storeRecords,
+  awaitFlight, awaitStoredRecords, awaitText, awaitTitle, canvasBox, canvasPicture, check, clickButton, clickGame,
+  noPageErrors, openPage, options, playCases, requireOptions, scratch, storeRecords,
 } from './play.mjs';
 
 requireOptions('node browser_test.mjs --serve FOLDER | --url URL --screenshot QV_SCREENSHOT', 'screenshot');
@@ -131,8 +132,11 @@ async function playAndQuit(browser, address) {
   await page.keyboard.up('ArrowLeft');
   await page.keyboard.up('ArrowUp');
   check((await hud()) !== resting, 'holding Up and Left did not change the HUD');
-  const played = await audio();
-  check(played === 'running', `the music does not play after the first click (${played})`);
+  // The music is decoded (and may be fetched) after the title: its audio
+  // context comes when it is ready.
+  const playing = await page.waitForFunction(() => Module.SDL2?.audioContext?.state === 'running', null,
+    { timeout: 15000 }).then(() => true, () => false);
+  check(playing, `the music does not play after the first click (${await audio()})`);
 
   await page.keyboard.press('Escape');
   check(await awaitTitle(page, 5), 'Escape did not return to the title');
@@ -142,20 +146,46 @@ async function playAndQuit(browser, address) {
   // stop, and the page says so with a way to play again.
   for (const [how, end] of [['QUIT', () => clickGame(page, 560, 516)], ['Escape', () => page.keyboard.press('Escape')]]) {
     await end();
-    const ended = await page.getByText('The game has ended.').waitFor({ timeout: 5000 }).then(() => true, () => false);
-    check(ended, `${how} on the title left no message`);
+    check(await awaitText(page, 'The game has ended.'), `${how} on the title left no message`);
     const frames = await page.evaluate(() => Module.gameFrames);
     await page.waitForTimeout(300);
     check(await page.evaluate((n) => Module.gameFrames === n, frames), `${how}: the frames go on after the end`);
     const sound = await audio();
     check(sound === 'none' || sound === 'closed', `${how}: the music goes on after the end (${sound})`);
-    const again = page.getByRole('button', { name: 'Play again' });
-    if (!check(await again.isVisible(), `${how} left no way to play again`)) break;
-    await again.click();
+    if (!check(await clickButton(page, 'Play again'), `${how} left no way to play again`)) break;
     check(await awaitTitle(page), `${how}: Play again did not bring the title back`);
     await clickGame(page, 400, 300);  // a click, so that the music may play again
   }
   noPageErrors(page, 'play');
+  await context.close();
+}
+
+// Every key the game reads, as a player presses it: Enter on the title
+// starts a run; Left and Right fire a steering jet each, Up the main
+// engine and both steering jets (read as the jets firing per millisecond
+// off the HUD's time and cost, exactly, with SDL's software renderer);
+// Escape abandons the run for the title.
+async function everyKey(browser, address) {
+  const { context, page } = await openPage(browser, `${address}?renderer=software`);
+  if (!check(await awaitTitle(page), 'keys: no title screen')) return context.close();
+  await page.keyboard.press('Enter');
+  check(await awaitFlight(page), 'Enter on the title did not start a run');
+  for (let i = 0; i < 50 && (await runFigures(page)) === null; ++i) await page.waitForTimeout(100);
+  // The run's clock starts with the engine; the turns follow, off the
+  // ground.
+  for (const [key, jets] of [['ArrowUp', 3], ['ArrowLeft', 1], ['ArrowRight', 1]]) {
+    await page.keyboard.down(key);
+    await page.waitForTimeout(100);
+    const firing = await jetsFiring(page, 300);
+    await page.keyboard.up(key);
+    await page.waitForTimeout(100);
+    check(firing === jets, `${key} held fires ${firing} jets a millisecond, not ${jets}`);
+    const still = await jetsFiring(page, 200);
+    check(still === 0, `with ${key} let go ${still} jets fire`);
+  }
+  await page.keyboard.press('Escape');
+  check(await awaitTitle(page, 5), 'Escape in flight did not return to the title');
+  noPageErrors(page, 'keys');
   await context.close();
 }
 
@@ -165,7 +195,7 @@ async function playAndQuit(browser, address) {
 async function smallScrollablePage(browser, address) {
   const { context, page } = await openPage(browser, address, { viewport: { width: 520, height: 420 } });
   if (!check(await awaitTitle(page), 'small page: no title screen')) return context.close();
-  const box = await page.locator('#canvas').boundingBox();
+  const box = await canvasBox(page);
   check(box.width <= 520 && box.height <= 420 && Math.abs(box.width / box.height - 4 / 3) < 0.01,
     `small page: the canvas is ${box.width} x ${box.height}`);
   await page.evaluate(() => {
@@ -199,7 +229,9 @@ async function storageRefused(browser, address) {
   });
   const title = await awaitTitle(page);
   if (check(title, 'storage refused: no title screen')) samePicture(title, headlessTitle(null), 0, 'title, no storage');
-  const said = page.console.filter((line) => /records/.test(line));
+  const records = () => page.console.filter((line) => /records/.test(line));
+  for (let i = 0; i < 30 && records().length === 0; ++i) await page.evaluate(() => new Promise((r) => setTimeout(r, 100)));
+  const said = records();
   check(said.length === 1, `storage refused: the console said ${JSON.stringify(said)}`);
   noPageErrors(page, 'storage refused');
   await context.close();
@@ -222,12 +254,11 @@ async function missingWebGLOrWebAssembly(browser, address) {
   await noWebGL.context.close();
 
   const noWasm = await openPage(browser, address, { init: () => { delete window.WebAssembly; } });
-  const said = await noWasm.page.getByText('This browser cannot run the game: it has no WebAssembly.')
-    .waitFor({ timeout: 5000 }).then(() => true, () => false);
+  const said = await awaitText(noWasm.page, 'This browser cannot run the game: it has no WebAssembly.');
   check(said, 'without WebAssembly the page does not say so');
   noPageErrors(noWasm.page, 'without WebAssembly');
   await noWasm.context.close();
 }
 
-await playCases([firstVisitAndRecords, webglTitle, playAndQuit, smallScrollablePage, storageRefused,
+await playCases([firstVisitAndRecords, webglTitle, playAndQuit, everyKey, smallScrollablePage, storageRefused,
   missingWebGLOrWebAssembly], 'browser test');

@@ -1,5 +1,5 @@
-// Plays the browser build in Debian's Chromium, headless, with a gamepad: a
-// headless browser has none, so the page's Gamepad API is stood in for
+// Plays the browser build in a browser engine with a gamepad: a headless
+// browser has none, so the page's Gamepad API is stood in for
 // (navigator.getGamepads and the gamepadconnected and gamepaddisconnected
 // events, with gamepads of the standard mapping this test works), and
 // SDL's own browser joystick code reads it. The gamepad shows itself with a
@@ -7,17 +7,23 @@
 // the D-pad, the left stick past half its travel and the right trigger
 // past half fire their jets (the cost on the HUD goes up), while the stick
 // and the trigger short of half and a gamepad at rest fire nothing; Back
-// leaves flight for the title; a gamepad pulled out with A held lets go of
+// leaves flight for the title; the stick and the trigger held past half
+// when the page loses the focus fire nothing more, and the gamepad works
+// again with the focus back; a gamepad pulled out with A held lets go of
 // it. Any error in the page fails the test.
 //
-//   node gamepad_test.mjs --serve PAGE_FOLDER
+//   node gamepad_test.mjs --serve PAGE_FOLDER [--engine ENGINE]
 //
 // Everything the browser writes goes into one scratch folder, removed at
 // the end.
-import { awaitFlight, awaitTitle, check, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
+import { awaitFlight, awaitTitle, check, clickGame, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
 import { runFigures } from './touch.mjs';
 
 requireOptions('node gamepad_test.mjs --serve FOLDER | --url URL');
+
+// How long a page may take to show its title here: this test runs beside
+// others, and the browser test holds the page to its own budget.
+const loading = 20;
 
 // ------------------------------------------------- the page's Gamepad API
 
@@ -81,17 +87,29 @@ const gamepad = {
 // renderer's picture; null off the flight.
 const cost = async (page) => (await runFigures(page))?.cost ?? null;
 
+// Waits for the game to run `count` frames: SDL reads the gamepads once a
+// frame, and a loaded machine may leave long gaps between frames.
+const frames = (page, count) => page.evaluate((count) => new Promise((resolve) => {
+  const until = Module.gameFrames + count;
+  const look = () => (Module.gameFrames >= until ? resolve() : setTimeout(look, 10));
+  look();
+}), count);
+
 // Moves the gamepad with `press`, for a third of a second when a jet should
 // fire (a lander resting on its planet that turns or lifts off for longer
 // may crash, and a third crash would end the run), then puts it back with
-// `release`; checks whether the cost went up meanwhile.
+// `release`; checks whether the cost went up meanwhile. Each change is held
+// for at least two frames, and its last frames are on the screen before the
+// cost is read.
 async function checkCost(page, what, press, release, rises) {
-  await page.waitForTimeout(200);  // the frames of the last change on the screen first
+  await page.waitForTimeout(200);
+  await frames(page, 2);
   const before = await cost(page);
   await press();
-  await page.waitForTimeout(rises ? 300 : 600);
+  await Promise.all([page.waitForTimeout(rises ? 300 : 600), frames(page, 2)]);
   await release();
   await page.waitForTimeout(100);
+  await frames(page, 2);
   const after = await cost(page);
   if (!check(before !== null && after !== null, `${what}: no cost on the HUD (${before}, ${after})`)) return;
   check(rises === after > before, `${what} ${rises ? 'fired no jet' : 'fired a jet'}: the cost went from ${before} to ${after}`);
@@ -100,13 +118,14 @@ async function checkCost(page, what, press, release, rises) {
 // A press of a button, held for a few frames.
 async function press(page, button) {
   await gamepad.button(page, button, 1);
-  await page.waitForTimeout(100);
+  await Promise.all([page.waitForTimeout(100), frames(page, 2)]);
   await gamepad.button(page, button, 0);
+  await frames(page, 1);
 }
 
 async function startRun(page) {
   await press(page, A);
-  check(await awaitFlight(page), 'A on the title did not start a run');
+  check(await awaitFlight(page, 10), 'A on the title did not start a run');
   // Past the zoom, to where the HUD shows the figures.
   for (let i = 0; i < 50 && (await cost(page)) === null; ++i) await page.waitForTimeout(100);
 }
@@ -115,12 +134,11 @@ async function startRun(page) {
 
 async function playWithAGamepad(browser, address) {
   const { context, page } = await openPage(browser, `${address}?renderer=software`, { init: standInForGamepads });
-  if (check(await awaitTitle(page), 'no title screen')) {
+  if (check(await awaitTitle(page, loading), 'no title screen')) {
     // SDL takes a gamepad's buttons only while the page has the keyboard
     // focus, which a player's page has: a click on the game where it does
     // nothing makes sure of it.
-    const box = await page.locator('#canvas').boundingBox();
-    await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    await clickGame(page, 400, 300);
     // The press of a button the game does not use shows the gamepad.
     await gamepad.connect(page, X);
     await gamepad.button(page, X, 0);
@@ -138,7 +156,7 @@ async function playWithAGamepad(browser, address) {
       () => gamepad.axis(page, leftStickX, 0.9), () => gamepad.axis(page, leftStickX, 0), true);
     await checkCost(page, 'D-pad Right', () => gamepad.button(page, dpadRight, 1), () => gamepad.button(page, dpadRight, 0), true);
     await press(page, back);
-    check(await awaitTitle(page, 5), 'Back did not return to the title');
+    check(await awaitTitle(page, 10), 'Back did not return to the title');
 
     await startRun(page);
     await checkCost(page, 'the right trigger pressed short of half its travel',
@@ -146,9 +164,20 @@ async function playWithAGamepad(browser, address) {
     await checkCost(page, 'the right trigger past half its travel',
       () => gamepad.button(page, rightTrigger, 0.8), () => gamepad.button(page, rightTrigger, 0), true);
     await checkCost(page, 'A', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
+    // The stick and the trigger held past half when the page loses the
+    // focus to another window: nothing turns or fires any more.
+    await gamepad.axis(page, leftStickX, 0.9);
+    await gamepad.button(page, rightTrigger, 0.8);
+    await Promise.all([page.waitForTimeout(150), frames(page, 2)]);
+    const giveBack = await page.loseFocus();
+    await checkCost(page, 'the stick and the trigger held past half, the focus gone', async () => {}, async () => {}, false);
+    await giveBack();
+    await gamepad.axis(page, leftStickX, 0);
+    await gamepad.button(page, rightTrigger, 0);
+    await checkCost(page, 'A with the focus back', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
     // Pulled out with A held: the engine stops, and the flight goes on.
     await gamepad.button(page, A, 1);
-    await page.waitForTimeout(200);
+    await Promise.all([page.waitForTimeout(200), frames(page, 2)]);
     await gamepad.disconnect(page);
     await checkCost(page, 'a gamepad pulled out with A held', async () => {}, async () => {}, false);
   }

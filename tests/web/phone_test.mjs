@@ -1,28 +1,30 @@
-// Plays the browser build on a phone, in Debian's Chromium with a phone's
-// touch screen (a mobile page, 844 x 390 and 390 x 844): START and QUIT
-// tapped; the touch controls found by their names, laid out beside or
-// under the picture and held with real touch events, several fingers at
-// once; swipes, pinches, double taps and long presses that must move
-// nothing; a desktop that shows no controls; and a display far faster
-// than 60 Hz, on which the game keeps its own pace. Any error in a page
-// fails the test.
+// Plays the browser build on a phone, in a browser engine with a phone's
+// touch screen (a page of twice the device pixels, 844 x 390 and 390 x
+// 844): START and QUIT tapped; the touch controls found by their names,
+// laid out beside or under the picture and held with real touch events,
+// several fingers at once, one lifted while another rests; the controls
+// let go when the touch is cancelled, the page is hidden or goes to the
+// background, or the window loses the focus, each alone; swipes, pinches,
+// double taps and long presses that must move nothing; a desktop that
+// shows no controls; and a display far faster than 60 Hz, on which the
+// game keeps its own pace. Any error in a page fails the test. What an
+// engine's driver cannot do is skipped, with the reason.
 //
-//   node phone_test.mjs --serve PAGE_FOLDER
-//   node phone_test.mjs --url http://127.0.0.1:PORT/
+//   node phone_test.mjs --serve PAGE_FOLDER [--engine ENGINE]
+//   node phone_test.mjs --url http://127.0.0.1:PORT/ [--engine ENGINE]
 import {
-  awaitFlight, awaitTitle, check, launchChromium, noPageErrors, openPage, playCases, requireOptions,
+  awaitFlight, awaitText, awaitTitle, centre, check, elementBox, gamePoint, lacking, launchBrowser, noPageErrors,
+  openPage, playCases, requireOptions,
 } from './play.mjs';
-import { centre, gamePoint, runFigures, touchScreen } from './touch.mjs';
+import { jetsFiring, runFigures } from './touch.mjs';
 
 requireOptions('node phone_test.mjs --serve FOLDER | --url URL');
-
-const phone = { deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const orientations = [{ width: 844, height: 390 }, { width: 390, height: 844 }];
 const controls = { Left: 37, Right: 39, Thrust: 38, Back: 27 };
 
 // The page's calls of the game's key entry, in order: [key, down].
 async function recordKeys(page) {
-  await page.waitForFunction(() => typeof window.Module?._qvPageKey === 'function');
+  await page.waitForFunction(() => typeof window.Module?._qvPageKey === 'function', null, { timeout: 20000 });
   await page.evaluate(() => {
     // Emscripten puts the bare export in place at the first call.
     let pageKey = Module._qvPageKey;
@@ -43,12 +45,12 @@ const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.
 // Each control visible, named, at least 48 px, on the screen and off the
 // picture; the touch line in place of the keys' line, within the width.
 async function checkLayout(page, viewport, what) {
-  const picture = await page.locator('#frame').boundingBox();
+  const picture = await elementBox(page, '#frame');
   const boxes = [];
   for (const name of Object.keys(controls)) {
-    const control = page.getByRole('button', { name, exact: true });
-    if (!check(await control.isVisible(), `${what}: no visible control named ${name}`)) continue;
-    const box = await control.boundingBox();
+    const box = await elementBox(page, { button: name });
+    if (!check(box?.shown, `${what}: no visible control named ${name}`)) continue;
+    delete box.shown;
     boxes.push([name, box]);
     check(box.width >= 48 && box.height >= 48, `${what}: ${name} is ${box.width} x ${box.height} px`);
     check(box.x >= 0 && box.y >= 0 && box.x + box.width <= viewport.width && box.y + box.height <= viewport.height,
@@ -72,31 +74,55 @@ async function checkLayout(page, viewport, what) {
   return boxes;
 }
 
-// Holds fingers for `ms` and says how many jets fired on average in each
-// millisecond of the run's time (three for Thrust alone, which fires the
-// steering jets too, two for Thrust and a turn, one for a turn), from the
-// HUD's time and cost.
-async function jetsFiring(page, ms) {
-  const before = await runFigures(page);
-  await page.waitForTimeout(ms);
-  const after = await runFigures(page);
-  if (!before || !after) return null;
-  if (after.time === before.time) return after.cost === before.cost ? 0 : Infinity;
-  // One sub-step more than the milliseconds of each frame: about 1/16 more.
-  return Math.round((after.cost - before.cost) / (after.time - before.time) / 1.035);
+// The touch layout: at once on a device whose main pointer is coarse,
+// else from the first touch on, here a tap on the picture where it does
+// nothing. Whether the page has it.
+async function touchLayout(page, screen, what) {
+  const [coarse, touch] = await page.evaluate(() =>
+    [matchMedia('(pointer: coarse)').matches, document.documentElement.classList.contains('touch')]);
+  if (coarse) check(touch, `${what}: a coarse pointer and no touch layout before the first touch`);
+  if (!touch) await screen.tap(...(await gamePoint(page, 400, 300)));
+  return page.evaluate(() => document.documentElement.classList.contains('touch'));
+}
+
+// Ways the fingers go from the page without being lifted, each alone: each
+// lets every control go at once. [how, the engine's reason it cannot, and
+// leave(), which returns what undoes it].
+function leavings(browser, page, screen) {
+  const told = (event) => page.evaluate((event) => {
+    if (event === 'visibilitychange') {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+      document.dispatchEvent(new Event('visibilitychange'));
+      delete document.visibilityState;
+    } else if (event === 'pagehide') {
+      window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true }));
+    }
+  }, event);
+  return [
+    ['a cancelled touch', browser.lacks.cancel, () => screen.cancel()],
+    ['the page told it went to the background (visibilitychange to hidden, alone)', null,
+      () => told('visibilitychange')],
+    ['the page told it is hidden (pagehide, alone)', null, () => told('pagehide')],
+    ['the window losing the focus to another window (blur, alone)', null, () => page.loseFocus()],
+    ['another tab in front of the page', page.hide ? null : `${browser.name} headless shows every page: none hides another`,
+      () => page.hide()],
+  ];
 }
 
 async function touchPlay(browser, address, viewport) {
   const what = `${viewport.width} x ${viewport.height}`;
+  if (lacking(browser, 'touch', `touch play ${what}`)) return;
   // SDL's software renderer: the canvas holds the game's own pixels, and
   // the HUD's figures can be read off it exactly.
-  const { context, page } = await openPage(browser, `${address}?renderer=software`, { viewport, device: phone });
+  const { context, page } = await openPage(browser, `${address}?renderer=software`, { viewport, phone: true });
   if (!check(await awaitTitle(page), `${what}: no title screen`)) return context.close();
+  const screen = await page.touches();
+  check(await touchLayout(page, screen, what), `${what}: no touch layout after a touch`);
   const boxes = Object.fromEntries(await checkLayout(page, viewport, what));
   if (Object.keys(boxes).length !== 4) return context.close();
-  const at = (name) => [boxes[name].x + boxes[name].width / 2, boxes[name].y + boxes[name].height / 2];
+  const at = (name) => centre(boxes[name]);
   const keys = await recordKeys(page);
-  const screen = await touchScreen(page);
+  const pressedCount = () => page.evaluate(() => document.querySelectorAll('#pad .pressed').length);
 
   await screen.tap(...(await gamePoint(page, 240, 516)));
   check(await awaitFlight(page), `${what}: a tap on START did not start a run`);
@@ -130,42 +156,54 @@ async function touchPlay(browser, address, viewport) {
   await page.waitForTimeout(100);
   const still = await jetsFiring(page, 400);
   check(still === 0, `${what}: with every finger lifted ${still} jets fire`);
-  const pressedNow = await page.locator('#pad .pressed').count();
+  const pressedNow = await pressedCount();
   check(pressedNow === 0, `${what}: ${pressedNow} controls still look pressed`);
   const sent = await keys();
   const expected = [[38, 1], [37, 1], [37, 0], [39, 1], [38, 0], [39, 0]];
   check(JSON.stringify(sent) === JSON.stringify(expected),
     `${what}: the controls told the game ${JSON.stringify(sent)}, not ${JSON.stringify(expected)}`);
 
-  // Whatever takes the fingers away lets everything go.
-  const leaving = [
-    ['a cancelled touch', () => screen.cancel()],
-    ['the page going to the background', async () => {
-      await page.evaluate(() => {
-        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
-        document.dispatchEvent(new Event('visibilitychange'));
-        delete document.visibilityState;
-      });
-      await screen.cancel();
-    }],
-    ['the page hidden', async () => {
-      await page.evaluate(() => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })));
-      await screen.cancel();
-    }],
-    ['the window losing focus', async () => {
-      await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
-      await screen.cancel();
-    }],
-  ];
-  for (const [how, leave] of leaving) {
+  // One finger lifted while another rests lets go of its control alone.
+  if (!lacking(browser, 'oneFinger', `${what}: one finger lifted while another rests`)) {
+    await screen.down(1, ...at('Thrust'));
+    await screen.down(2, ...at('Left'));
+    await page.waitForTimeout(100);
+    await keys();
+    await screen.up(2);
+    await page.waitForTimeout(100);
+    const lifted = await keys();
+    check(JSON.stringify(lifted) === JSON.stringify([[37, 0]]),
+      `${what}: lifting the finger on Left told the game ${JSON.stringify(lifted)}, not Left let go alone`);
+    const resting = await jetsFiring(page, 400);
+    check(resting === 3, `${what}: with Thrust still held ${resting} jets fire a millisecond, not 3`);
+    await screen.up(1);
+    const last = await keys();
+    check(JSON.stringify(last) === JSON.stringify([[38, 0]]), `${what}: lifting the last finger told the game ${JSON.stringify(last)}`);
+  }
+
+  // Whatever takes the fingers away lets everything go: looked at before
+  // the fingers are lifted, since lifting them lets go too.
+  for (const [how, cannot, leave] of leavings(browser, page, screen)) {
+    if (cannot) {
+      console.log(`skipped in ${browser.name}: ${what}: ${how}: ${cannot}`);
+      continue;
+    }
     await screen.down(3, ...at('Thrust'));
     await screen.down(4, ...at('Right'));
     await page.waitForTimeout(50);
-    await keys();
-    await leave();
-    const let_go = (await keys()).sort();
-    check(JSON.stringify(let_go) === JSON.stringify([[38, 0], [39, 0]]),
-      `${what}: ${how} let go of ${JSON.stringify(let_go)}, not Thrust and Right`);
+    const held = await keys();
+    check(JSON.stringify(held) === JSON.stringify([[38, 1], [39, 1]]), `${what}: before ${how} the fingers held ${JSON.stringify(held)}`);
+    const undo = await leave();
+    await page.waitForTimeout(50);
+    const letGo = (await keys()).sort();
+    const looking = await pressedCount();
+    check(JSON.stringify(letGo) === JSON.stringify([[38, 0], [39, 0]]) && looking === 0,
+      `${what}: ${how} let go of ${JSON.stringify(letGo)}, not Thrust and Right (${looking} still look pressed)`);
+    if (typeof undo === 'function') await undo();
+    await screen.up();
+    await page.waitForTimeout(50);
+    const after = await keys();
+    check(after.length === 0, `${what}: after ${how} the lifted fingers told the game ${JSON.stringify(after)}`);
   }
 
   await screen.tap(...at('Back'));
@@ -173,10 +211,11 @@ async function touchPlay(browser, address, viewport) {
   check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0), `${what}: the page scrolled`);
   // QUIT takes a tap as a click, and so does the page's Play again.
   await screen.tap(...(await gamePoint(page, 560, 516)));
-  const ended = await page.getByText('The game has ended.').waitFor({ timeout: 5000 }).then(() => true, () => false);
+  const ended = await awaitText(page, 'The game has ended.');
   check(ended, `${what}: a tap on QUIT did not end the game`);
-  if (ended) {
-    await screen.tap(...(await centre(page.getByRole('button', { name: 'Play again' }))));
+  const again = ended && await elementBox(page, { button: 'Play again' });
+  if (check(!ended || again?.shown, `${what}: no Play again after the end`) && again) {
+    await screen.tap(...centre(again));
     check(await awaitTitle(page), `${what}: a tap on Play again did not bring the title back`);
   }
   noPageErrors(page, what);
@@ -193,9 +232,11 @@ async function touchPlayPortrait(browser, address) {
 
 // Turning the phone lays the controls out again, the run going on.
 async function turningThePhone(browser, address) {
-  const { context, page } = await openPage(browser, address, { viewport: orientations[0], device: phone });
+  if (lacking(browser, 'phone', 'turning the phone')) return;
+  const { context, page } = await openPage(browser, address, { viewport: orientations[0], phone: true });
   if (!check(await awaitTitle(page), 'turning: no title screen')) return context.close();
-  const screen = await touchScreen(page);
+  const screen = await page.touches();
+  check(await touchLayout(page, screen, 'turning'), 'turning: no touch layout');
   await screen.tap(...(await gamePoint(page, 240, 516)));
   check(await awaitFlight(page), 'turning: a tap on START did not start a run');
   const frames = await page.evaluate(() => Module.gameFrames);
@@ -216,9 +257,10 @@ async function turningThePhone(browser, address) {
 // line or the margins, a pinch, a double tap, a long press. The page is made
 // one that could scroll, so that a swipe would show.
 async function fingersMoveNothing(browser, address) {
+  if (lacking(browser, 'touch', 'fingers move nothing')) return;
   for (const viewport of orientations) {
     const what = `${viewport.width} x ${viewport.height}`;
-    const { context, page } = await openPage(browser, address, { viewport, device: phone });
+    const { context, page } = await openPage(browser, address, { viewport, phone: true });
     if (!check(await awaitTitle(page), `${what}: no title screen`)) {
       await context.close();
       continue;
@@ -237,18 +279,25 @@ async function fingersMoveNothing(browser, address) {
     });
     const scrollable = await page.evaluate(() => document.documentElement.scrollHeight > window.innerHeight);
     check(scrollable, `${what}: the page could not scroll, so the swipes were not put to the test`);
-    const screen = await touchScreen(page);
+    const screen = await page.touches();
+    // A finger that runs off the screen stays at its edge.
+    const onScreen = (x, y) => [Math.min(Math.max(x, 1), viewport.width - 1), Math.min(Math.max(y, 1), viewport.height - 1)];
     const swipe = async (id, [x, y], dx, dy) => {
-      await screen.down(id, x, y);
-      for (let step = 1; step <= 10; ++step) await screen.move(id, x + dx * step / 10, y + dy * step / 10);
+      await screen.down(id, ...onScreen(x, y));
+      for (let step = 1; step <= 10; ++step) await screen.move(id, ...onScreen(x + dx * step / 10, y + dy * step / 10));
       await screen.up();
     };
-    const [cx, cy] = await centre(page.locator('#canvas'));
-    const [lx, ly] = await centre(page.locator('#touch-help'));
+    // The first touch shows the touch line where no coarse pointer did.
+    await touchLayout(page, screen, what);
+    const [cx, cy] = centre(await elementBox(page, '#canvas'));
+    const [lx, ly] = centre(await elementBox(page, '#touch-help'));
     await swipe(1, [cx, cy], 0, -150);
     await swipe(1, [cx, cy - 60], 0, 150);   // a pull down from the top: no refresh
     await swipe(1, [lx, ly], -150, -100);
-    await swipe(1, [viewport.width - 5, viewport.height / 2], -200, 0);
+    // From the page's right edge (a desktop browser's scrollbar, which
+    // a tap would page down, is no part of a phone's page).
+    const right = await page.evaluate(() => document.documentElement.clientWidth);
+    await swipe(1, [right - 5, viewport.height / 2], -200, 0);
     // Two fingers spreading apart, then closing.
     await screen.down(1, cx - 20, cy);
     await screen.down(2, cx + 20, cy);
@@ -286,17 +335,19 @@ async function desktopShowsNoControls(browser, address) {
       continue;
     }
     for (const name of Object.keys(controls))
-      check(!(await page.getByRole('button', { name, exact: true }).isVisible()), `${what}: the ${name} control shows`);
-    check(!(await page.locator('#touch-help').isVisible()), `${what}: the touch line is shown`);
-    const lines = page.locator('#controls');
-    check(await lines.isVisible(), `${what}: the keys' line is not shown`);
-    const text = await lines.innerText();
+      check(!(await elementBox(page, { button: name }))?.shown, `${what}: the ${name} control shows`);
+    check(!(await elementBox(page, '#touch-help')).shown, `${what}: the touch line is shown`);
+    const box = await elementBox(page, '#controls');
+    check(box.shown, `${what}: the keys' line is not shown`);
+    const [text, clipped] = await page.evaluate(() => {
+      const lines = document.getElementById('controls');
+      return [lines.innerText, lines.scrollWidth > lines.clientWidth || lines.scrollHeight > lines.clientHeight];
+    });
     for (const name of ['Up', 'Escape', 'Enter', 'A, right trigger', 'D-pad', 'left stick', 'Back', 'Start'])
       check(text.includes(name), `${what}: the controls' lines do not name ${name}`);
-    const picture = await page.locator('#canvas').boundingBox();
-    const box = await lines.boundingBox();
-    const clipped = await lines.evaluate((element) => element.scrollWidth > element.clientWidth ||
-      element.scrollHeight > element.clientHeight);
+    const picture = await elementBox(page, '#canvas');
+    delete box.shown;
+    delete picture.shown;
     check(!clipped && box.x >= 0 && box.x + box.width <= viewport.width && box.y >= picture.y + picture.height - 0.5 &&
       box.y + box.height <= viewport.height + 0.5,
       `${what}: the controls' lines do not fit under the picture: ${JSON.stringify({ picture, box, clipped })}`);
@@ -305,13 +356,15 @@ async function desktopShowsNoControls(browser, address) {
   }
 }
 
-// With Chromium's frame-rate limit lifted the display frames come far
-// faster than the game's 16 ms ticks: the game still runs one frame per
-// tick, 62.5 a second, and never one at every display frame. (Drawn by
-// SDL's software renderer on a small page, which costs the browser least,
-// so that the display frames come as fast as they can.)
-async function fasterDisplay(_, address) {
-  const browser = await launchChromium(['--disable-frame-rate-limit', '--disable-gpu-vsync', '--disable-gpu']);
+// With the browser's frame rate lifted (Chromium's limit off, Firefox's
+// refresh at 240 Hz) the display frames come far faster than the game's
+// 16 ms ticks: the game still runs one frame per tick, 62.5 a second, and
+// never one at every display frame. (Drawn by SDL's software renderer on a
+// small page, which costs the browser least, so that the display frames
+// come as fast as they can.)
+async function fasterDisplay(browserOfTheTest, address) {
+  if (lacking(browserOfTheTest, 'fasterDisplay', 'a faster display')) return;
+  const browser = await launchBrowser({ fasterDisplay: true });
   try {
     const { context, page } = await openPage(browser, `${address}?renderer=software`, {
       viewport: { width: 480, height: 400 },
@@ -328,7 +381,7 @@ async function fasterDisplay(_, address) {
     });
     if (!check(await awaitTitle(page), 'faster display: no title screen')) return;
     // Once the music is decoded, in slices beside the frames.
-    await page.waitForFunction(() => window.Module?.SDL2?.audioContext, null, { timeout: 20000 });
+    await page.waitForFunction(() => Boolean(window.Module?.SDL2?.audioContext), null, { timeout: 30000 });
     await page.evaluate(() => { window.qvDisplay = []; });
     await page.waitForTimeout(4000);
     const frames = await page.evaluate(() => window.qvDisplay);

@@ -1,26 +1,29 @@
 // What the browser tests share: their command line, their scratch folder,
-// Debian's Chromium, the page in a browser context, the game's picture and
-// its screens, the records in the page origin's storage, and the run of a
-// test's cases.
+// the engine they play the page in, the page in a browser context, the
+// game's picture and its screens, the page's text and buttons, the records
+// in the page origin's storage, and the run of a test's cases.
 //
-//   node TEST.mjs --serve PAGE_FOLDER [--screenshot QV_SCREENSHOT]
-//   node TEST.mjs --url http://127.0.0.1:PORT/ [--screenshot QV_SCREENSHOT]
+//   node TEST.mjs --serve PAGE_FOLDER [--engine chromium|firefox|webkit] [--screenshot QV_SCREENSHOT]
+//   node TEST.mjs --url http://127.0.0.1:PORT/ [--engine ENGINE] [--screenshot QV_SCREENSHOT]
 //
 // --serve serves the folder on 127.0.0.1 itself; --url plays a page served
-// by someone else. Everything the test and the browser write goes into one
+// by someone else. --engine is Chromium unless said otherwise (see
+// engines.mjs). Everything the test and the browser write goes into one
 // scratch folder, removed at the end.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { engines, launchEngine } from './engines.mjs';
 import { decodePng, pixel } from './picture.mjs';
 import { serveFolder } from './serve.mjs';
 
 export const options = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, arg, i, all) => (i % 2 === 0 ? [...pairs, [arg.slice(2), all[i + 1]]] : pairs), []));
+export const engine = options.engine ?? 'chromium';
 
 export function requireOptions(usage, ...names) {
-  if (!(options.serve || options.url) || names.some((name) => !options[name])) {
-    console.error(`usage: ${usage}`);
+  if (!(options.serve || options.url) || names.some((name) => !options[name]) || !engines[engine]) {
+    console.error(`usage: ${usage} [--engine chromium|firefox|webkit]`);
     process.exit(2);
   }
 }
@@ -33,8 +36,6 @@ const removeScratch = () => rmSync(scratch, { recursive: true, force: true });
 process.on('exit', removeScratch);
 for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
 
-const { chromium } = await import('playwright-core');
-
 export const failures = [];
 export function check(condition, what) {
   if (!condition) {
@@ -44,39 +45,50 @@ export function check(condition, what) {
   return condition;
 }
 
-export const chromiumFlags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-  '--autoplay-policy=user-gesture-required'];
+// The engine's browser, for the whole test (a case that needs one of its
+// own may launch another with `how`).
+export const launchBrowser = (how) => launchEngine(engine, scratch, how);
 
-export const launchChromium = (extraFlags = []) =>
-  chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium', args: [...chromiumFlags, ...extraFlags] });
-
-// A page in a context of its own; `device` adds to the context's options
-// (a phone's touch screen, say).
-export async function openPage(browser, address, { viewport = { width: 1000, height: 700 }, init, device = {} } = {}) {
-  const context = await browser.newContext({ viewport, deviceScaleFactor: 1, ...device });
+// A page in a context of its own (a storage of its own); `phone` gives the
+// context a phone's touch screen. `init` runs in the page before its own
+// scripts, at every load.
+export async function openPage(browser, address, { viewport = { width: 1000, height: 700 }, init, phone = false } = {}) {
+  const context = await browser.newContext({ viewport, phone });
   const page = await context.newPage();
-  watchPage(page);
   if (init) await page.addInitScript(init);
   await page.goto(address);
   return { context, page };
 }
 
-// Collects the page's errors, and its console for the cases that read it.
-export function watchPage(page) {
-  page.errors = [];
-  page.console = [];
-  page.on('pageerror', (error) => page.errors.push(String(error)));
-  page.on('console', (message) => {
-    page.console.push(message.text());
-    if (message.type() === 'error') page.errors.push(message.text());
-  });
+// Says why a case is left out in this engine when it lacks `what`; true
+// then.
+export function lacking(browser, what, caseName) {
+  const reason = browser.lacks?.[what];
+  if (reason) console.log(`skipped in ${browser.name}: ${caseName}: ${reason}`);
+  return Boolean(reason);
 }
 
+// The canvas's box on the screen in the viewport's device pixels, as the
+// browser shows it: snapped to whole pixels, where an element's own
+// screenshot would cut it at its fractional CSS position.
+export const canvasBox = (page) => page.evaluate(() => {
+  const box = document.getElementById('canvas').getBoundingClientRect();
+  const scale = window.devicePixelRatio;
+  const [left, top] = [Math.round(box.left * scale), Math.round(box.top * scale)];
+  return { x: box.left, y: box.top, width: box.width, height: box.height, scale,
+    device: { left, top, width: Math.round(box.right * scale) - left, height: Math.round(box.bottom * scale) - top } };
+});
+
+// The canvas as the screen shows it, cut from a picture of the viewport.
 export async function canvasPicture(page) {
-  const box = await page.locator('#canvas').boundingBox();
-  const png = await page.screenshot({ clip: box, animations: 'allow', caret: 'initial' });
-  return decodePng(png);
+  const { device } = await canvasBox(page);
+  const screen = decodePng(await page.screenshot());
+  const rgb = new Uint8Array(device.width * device.height * 3);
+  for (let y = 0; y < device.height; ++y) {
+    const from = ((device.top + y) * screen.width + device.left) * 3;
+    rgb.set(screen.rgb.subarray(from, from + device.width * 3), y * device.width * 3);
+  }
+  return { width: device.width, height: device.height, rgb };
 }
 
 // The pixel at the game's own (x, y) in a picture of the canvas at
@@ -90,11 +102,13 @@ const onTitle = (picture) => gamePixel(picture, 150, 500)[2] > 120 && gamePixel(
 // In flight the HUD's time panel is there, where the menus show empty sky.
 const flying = (picture) => gamePixel(picture, 390, 585)[2] > 100 && gamePixel(picture, 150, 500)[2] <= 120;
 
+// A page between two documents (a reload, Play again) has no canvas for a
+// moment: it is looked at again.
 async function awaitPicture(page, seconds, holds) {
   const end = Date.now() + seconds * 1000;
   while (Date.now() < end) {
-    const picture = await canvasPicture(page);
-    if (holds(picture)) return picture;
+    const picture = await canvasPicture(page).catch(() => null);
+    if (picture && holds(picture)) return picture;
     await page.waitForTimeout(100);
   }
   return null;
@@ -107,11 +121,43 @@ export const inFlight = async (page) => flying(await canvasPicture(page));
 
 export const awaitFlight = async (page, seconds = 5) => (await awaitPicture(page, seconds, flying)) !== null;
 
-// A click at the game's own pixel (x, y), wherever and however large the
-// canvas is on the page.
+// The page position (CSS pixels) of the game's own pixel (x, y), wherever
+// and however large the canvas is on the page.
+export async function gamePoint(page, x, y) {
+  const box = await canvasBox(page);
+  return [box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600];
+}
+
+// A click at the game's own pixel (x, y).
 export async function clickGame(page, x, y) {
-  const box = await page.locator('#canvas').boundingBox();
-  await page.mouse.click(box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600);
+  await page.mouse.click(...(await gamePoint(page, x, y)));
+}
+
+// An element's box in CSS pixels, and whether it shows; `which` is a CSS
+// selector, or { button: NAME } for the button of that accessible name (its
+// aria-label or its text).
+export const elementBox = (page, which) => page.evaluate((which) => {
+  const element = typeof which === 'string' ? document.querySelector(which)
+    : [...document.querySelectorAll('button')].find((button) =>
+      (button.getAttribute('aria-label') ?? button.textContent).trim() === which.button);
+  if (!element) return null;
+  const box = element.getBoundingClientRect();
+  const shown = element.checkVisibility({ visibilityProperty: true }) && box.width > 0 && box.height > 0;
+  return { x: box.x, y: box.y, width: box.width, height: box.height, shown };
+}, which);
+
+export const centre = (box) => [box.x + box.width / 2, box.y + box.height / 2];
+
+// Waits up to `seconds` for the page to show `text`.
+export const awaitText = (page, text, seconds = 5) => page.waitForFunction(
+  (text) => document.body.innerText.includes(text), text, { timeout: seconds * 1000 }).then(() => true, () => false);
+
+// Clicks the shown button of that name; false where there is none.
+export async function clickButton(page, name) {
+  const box = await elementBox(page, { button: name });
+  if (!box?.shown) return false;
+  await page.mouse.click(...centre(box));
+  return true;
 }
 
 export const readStoredRecords = (page) => page.evaluate(() => new Promise((resolve, reject) => {
@@ -154,24 +200,26 @@ export function noPageErrors(page, what) {
   check(page.errors.length === 0, `${what}: page errors: ${page.errors.join(' | ')}`);
 }
 
-// Serves the page (--serve) or takes its address (--url), starts Chromium
-// and plays each case, play(browser, address), as a check of its own: one
-// that throws, or hangs past caseSeconds, fails without stopping the
-// others. Exits with the verdict.
+// Serves the page (--serve) or takes its address (--url), starts the
+// engine's browser and plays each case, play(browser, address), as a check
+// of its own: one that throws, or hangs past caseSeconds, fails without
+// stopping the others. Exits with the verdict.
 const caseSeconds = 150;
 export async function playCases(cases, name) {
   const started = Date.now();
   let server = null;
   let browser = null;
+  const seconds = () => ((Date.now() - started) / 1000).toFixed(0);
   try {
     let address = options.url;
     if (options.serve) {
       server = await serveFolder(options.serve);
       address = `http://127.0.0.1:${server.address().port}/`;
     }
-    browser = await launchChromium();
+    browser = await launchBrowser();
+    console.log(`${name} in ${browser.name} (${seconds()} s to start it)`);
     for (const play of cases) {
-      console.log(`-- ${play.name} (${((Date.now() - started) / 1000).toFixed(0)} s in)`);
+      console.log(`-- ${play.name} (${seconds()} s in)`);
       try {
         let timer = null;
         const late = new Promise((_, reject) => {
@@ -182,15 +230,17 @@ export async function playCases(cases, name) {
         check(false, `${play.name}: ${error.stack || error}`);
       }
     }
+  } catch (error) {
+    check(false, `${name}: ${error.stack || error}`);
   } finally {
-    await browser?.close();
+    await browser?.close().catch(() => {});
     server?.close();
   }
   if (failures.length > 0) {
     console.log(`${failures.length} checks failed`);
     process.exit(1);
   }
-  console.log(`${name} passed in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  console.log(`${name} in ${engines[engine]} passed in ${seconds()} s`);
   // Whatever a case left listening or connected ends with the test.
   process.exit(0);
 }

@@ -2,6 +2,11 @@
 // the types a browser needs (WebAssembly is compiled while it downloads
 // only when served as application/wasm). With `gzip`, what compresses is
 // sent gzip-encoded to a browser that takes it, as web-game sites send it.
+//
+// Under /qv-init/SOURCE/ (SOURCE a script in base64url) it serves the same
+// folder, with that script put into index.html before the page's own: how
+// a test runs a script first in a browser whose driver cannot (see
+// withInit in engines.mjs).
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -23,7 +28,9 @@ const compressible = new Set(['.html', '.js', '.wasm', '.ico', '.txt', '.webmani
 export function serveFolder(folder, port = 0, { gzip = false } = {}) {
   const root = normalize(folder + sep);
   const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    let path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
+    const init = path.match(/^\/qv-init\/([A-Za-z0-9_-]+)(\/.*)$/);
+    if (init) path = init[2];
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
@@ -35,6 +42,10 @@ export function serveFolder(folder, port = 0, { gzip = false } = {}) {
     } catch {
       response.writeHead(404).end();
       return;
+    }
+    if (init && file.endsWith('index.html')) {
+      const script = `<script>${Buffer.from(init[1], 'base64url').toString().replace(/<\//g, '<\\/')}</script>`;
+      body = Buffer.from(body.toString().replace('</head>', `${script}\n</head>`));
     }
     const headers = { 'Content-Type': types[extname(file)] || 'application/octet-stream' };
     if (gzip && compressible.has(extname(file)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {

@@ -1,5 +1,5 @@
-// A phone's touch screen for the browser tests, and the game's HUD figures
-// read off the picture.
+// A phone's touch screen in Chromium for the browser tests (engines.mjs
+// gives each engine's), and the game's HUD figures read off the picture.
 import { readFileSync } from 'node:fs';
 
 // Fingers on the page through the DevTools protocol's touch events, as a
@@ -22,12 +22,15 @@ export async function touchScreen(page) {
       fingers.set(id, { x, y });
       return send('touchMove');
     },
-    // Every finger up at once: the protocol lifts no finger alone.
+    // Every finger up at once: the protocol lifts no finger alone. With
+    // none down (a cancel took them) there is nothing to lift.
     up: () => {
+      if (fingers.size === 0) return Promise.resolve();
       fingers.clear();
       return send('touchEnd');
     },
     cancel: () => {
+      if (fingers.size === 0) return Promise.resolve();
       fingers.clear();
       return send('touchCancel');
     },
@@ -36,18 +39,6 @@ export async function touchScreen(page) {
       await this.up();
     },
   };
-}
-
-// The centre of an element, in CSS pixels.
-export async function centre(locator) {
-  const box = await locator.boundingBox();
-  return [box.x + box.width / 2, box.y + box.height / 2];
-}
-
-// The page position of the game's own pixel (x, y).
-export async function gamePoint(page, x, y) {
-  const box = await page.locator('#canvas').boundingBox();
-  return [box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600];
 }
 
 // The game's 8 x 16 font, glyphs 32 to 127 as 16 rows of 8 bits.
@@ -94,4 +85,18 @@ export async function runFigures(page) {
   const dollars = cost && cost.match(/^ *(\d+)\$$/);
   if (!clock || !dollars) return null;
   return { time: Number(clock[1]) * 60000 + Number(clock[2]) * 1000 + Number(clock[3]) * 10, cost: Number(dollars[1]) };
+}
+
+// Waits `ms` and says how many jets fired on average in each
+// millisecond of the run's time (three for Thrust alone, which fires the
+// steering jets too, two for Thrust and a turn, one for a turn), from the
+// HUD's time and cost.
+export async function jetsFiring(page, ms) {
+  const before = await runFigures(page);
+  await page.waitForTimeout(ms);
+  const after = await runFigures(page);
+  if (!before || !after) return null;
+  if (after.time === before.time) return after.cost === before.cost ? 0 : Infinity;
+  // One sub-step more than the milliseconds of each frame: about 1/16 more.
+  return Math.round((after.cost - before.cost) / (after.time - before.time) / 1.035);
 }
