@@ -130,35 +130,60 @@ struct QuietStderr {
 #ifdef __EMSCRIPTEN__
 // The page's audio, which SDL plays through the browser's audio context.
 // Browsers let a page start sound only in answer to the player: on phones
-// only at the end of a touch, a click or a key, so the context is started
-// (or started again) by any of these anywhere on the page, the touch
-// controls included, whose touches never become clicks. A hidden page
-// plays nothing: the music pauses with the game's clock and goes on from
-// there when the page is shown again.
+// only at the end of a touch, a click or a key, and some (WebKit) only for a
+// context made or resumed in that very answer. So the first of these
+// anywhere on the page (the touch controls too, whose touches never become
+// clicks) makes the context, which SDL takes when the music is ready, and
+// every one after starts it again where it waits. A hidden page plays
+// nothing: the music pauses with the game's clock and goes on from there
+// when the page is shown again.
 EM_JS(void, followThePlayer, (), {
-    var context = Module['SDL2'] && Module['SDL2']['audioContext'];
-    if (typeof document != 'object' || !context) return;
+    Module['qvSoundEnded'] = false;
+    if (typeof document != 'object' || Module['qvFollowsThePlayer']) return;
+    Module['qvFollowsThePlayer'] = true;
     var quietly = function() {};
-    var pausedWhileHidden = false;
-    var start = function() {
-        if (context.state == 'suspended' && document.visibilityState != 'hidden') context.resume().catch(quietly);
+    var context = function() { return Module['SDL2'] && Module['SDL2']['audioContext']; };
+    var answer = function() {
+        if (document.visibilityState == 'hidden' || Module['qvSoundEnded']) return;
+        var made = context();
+        if (!made) {
+            var Context = window['AudioContext'] || window['webkitAudioContext'];
+            if (!Context) return;
+            Module['SDL2'] = Module['SDL2'] || {};
+            made = Module['SDL2']['audioContext'] = new Context();
+        }
+        if (made.state == 'suspended') made.resume().catch(quietly);
     };
     ['keydown', 'mousedown', 'pointerup', 'touchend', 'click'].forEach(function(type) {
-        document.addEventListener(type, start, true);
+        document.addEventListener(type, answer, true);
     });
+    var pausedWhileHidden = false;
     document.addEventListener('visibilitychange', function() {
+        var made = context();
+        if (!made) return;
         if (document.visibilityState == 'hidden') {
-            if (context.state != 'running') return;
+            if (made.state != 'running') return;
             pausedWhileHidden = true;
-            context.suspend().catch(quietly);
+            made.suspend().catch(quietly);
         } else if (pausedWhileHidden) {
             pausedWhileHidden = false;
-            if (context.state == 'suspended') context.resume().catch(quietly);
+            if (made.state == 'suspended') made.resume().catch(quietly);
         }
     });
 });
+
+// At the end of the game the context goes too, made for music that never
+// came or not, and the rest of the click that ended it makes no new one.
+EM_JS(void, closePageAudio, (), {
+    if (typeof document == 'object') Module['qvSoundEnded'] = true;
+    var made = Module['SDL2'] && Module['SDL2']['audioContext'];
+    if (!made || made.state == 'closed') return;
+    made.close().catch(function() {});
+    Module['SDL2']['audioContext'] = undefined;
+});
 #else
 void followThePlayer() {}
+void closePageAudio() {}
 #endif
 
 bool openDevice(const Sound& sound)
@@ -196,7 +221,6 @@ bool openDevice(const Sound& sound)
     }
     a.mixing.assign(std::max<Uint32>(a.have.size, 4096), 0);
     a.unavailable = false;
-    followThePlayer();
     soundBytes = 0;
     soundStarted = false;
     return true;
@@ -287,11 +311,17 @@ bool convertForDevice(const Sound& sound, const SDL_AudioSpec& have, std::vector
 
 }  // namespace
 
+void detail::startAudio(Driver driver)
+{
+    if (driver == Driver::window) followThePlayer();
+}
+
 void detail::closeAudio()
 {
     Audio& a = audio();
     if (a.device != 0) SDL_CloseAudioDevice(a.device);
     if (a.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    closePageAudio();
     a = Audio{};
     // What the next start plays is counted from nothing.
     soundBytes = 0;

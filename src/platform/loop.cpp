@@ -42,12 +42,15 @@ void displayFrame(void* argument)
         }
         detail::takeTick(*loop.timer);
     }
+    const bool first = !loop.started;
     loop.started = true;
     if (!loop.frame()) endProcess(0);
     flip();
     // The page's count of game frames, for its benchmarks.
     EM_ASM(Module['gameFrames'] = (Module['gameFrames'] || 0) + 1);
-    detail::runWorkSlices(workSliceMilliseconds);
+    // The first picture is shown before any work beside the frames begins:
+    // it is what the player waits for.
+    if (!first) detail::runWorkSlices(workSliceMilliseconds);
 }
 
 }  // namespace

@@ -113,6 +113,8 @@ void releaseControllers();
 void closeControllers();
 void collisionImageChanged(int imageId, int frame);
 void releaseTextures();
+// The audio's part of start(), and of stop().
+void startAudio(Driver driver);
 void closeAudio();
 // The files' part of start(); and whether the files the game keeps are in
 // (in the browser they are loaded from the page's storage after start-up,

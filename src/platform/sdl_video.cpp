@@ -179,6 +179,7 @@ bool start(Driver driver)
     s.input = {};
     s.draw = {};
     detail::startFiles(driver);
+    detail::startAudio(driver);
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a display server SDL would try each video back-end in turn,
