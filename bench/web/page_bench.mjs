@@ -72,8 +72,10 @@ function instrument() {
     callback(time);
     const spent = now() - start;
     const after = (window.Module && Module.gameFrames) || 0;
-    // The audio device opens when the decoded music is handed to it.
-    if (window.qvMusicReady === null && window.Module && Module.SDL2 && Module.SDL2.audioContext)
+    // The audio device opens (SDL's audio node) when the decoded music is
+    // handed to it; the audio context alone may be the player's first tap.
+    if (window.qvMusicReady === null && window.Module && Module.SDL2 && Module.SDL2.audio &&
+        Module.SDL2.audio.scriptProcessorNode)
       window.qvMusicReady = now();
     if (after > before) {
       if (window.qvFirstFrame === null) window.qvFirstFrame = now();
@@ -274,7 +276,7 @@ const { touchScreen } = await import('../../tests/web/touch.mjs');
   // Inside the above, so that it times the game's frame alone.
   await page.addInitScript(instrument);
   await page.goto(`${address}?renderer=software`);
-  await page.waitForFunction(() => window.Module && Module.SDL2 && Module.SDL2.audioContext, null, { timeout: 30000 });
+  await page.waitForFunction(() => window.qvMusicReady !== null, null, { timeout: 30000 });
   const screen = await touchScreen(page);
   const box = await page.locator('#canvas').boundingBox();
   await screen.tap(box.x + 240.5 * box.width / 800, box.y + 516.5 * box.height / 600);

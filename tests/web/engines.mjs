@@ -21,7 +21,8 @@
 // { timeout }), waitForTimeout, addInitScript(fn) before its first goto,
 // screenshot() of the viewport (PNG), keyboard.down/up/press(key) with the
 // DOM's key names, mouse.click(x, y), touches(), setViewportSize, close,
-// and the page's errors and console lines. Positions are CSS pixels of the
+// loseFocus() and hide() (each gives back what undoes it), and the page's
+// errors and console lines. Positions are CSS pixels of the
 // viewport.
 import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
@@ -125,7 +126,8 @@ async function launchChromium(scratch, { fasterDisplay = false } = {}) {
     name: 'Chromium',
     lacks: {
       oneFinger: 'the DevTools protocol lifts every finger at once (a touchEnd carries no touch points)',
-      hiding: null,
+      hiding: 'Chromium under this driver shows every page: a tab behind another and a minimised window stay ' +
+        'visible, with their display frames',
     },
     close: () => browser.close(),
     async newContext({ viewport = { width: 1000, height: 700 }, phone = false } = {}) {
@@ -544,7 +546,10 @@ async function webKitPage(call, context, handle, viewport) {
         { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
     },
     touches: null,
-    setViewportSize: (wanted) => sizeTo(wanted),
+    async setViewportSize(wanted) {
+      size = wanted;
+      await sizeTo(wanted);
+    },
     async close() {
       await collect();
       await context.closeWindow(handle);
@@ -559,8 +564,14 @@ async function webKitPage(call, context, handle, viewport) {
         await on(handle);
       };
     },
-    hide: null,
+    // The window minimised: its page is hidden, with no display frames,
+    // until the window has its size again.
+    async hide() {
+      await at('POST', '/window/minimize', {});
+      return () => sizeTo(size);
+    },
   });
+  let size = viewport;
   await sizeTo(viewport);
   return adapter;
 }

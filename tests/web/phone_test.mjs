@@ -104,7 +104,7 @@ function leavings(browser, page, screen) {
       () => told('visibilitychange')],
     ['the page told it is hidden (pagehide, alone)', null, () => told('pagehide')],
     ['the window losing the focus to another window (blur, alone)', null, () => page.loseFocus()],
-    ['another tab in front of the page', page.hide ? null : `${browser.name} headless shows every page: none hides another`,
+    ['the page put away (behind another tab, or minimised)', page.hide ? null : browser.lacks.hiding,
       () => page.hide()],
   ];
 }

@@ -8,7 +8,8 @@
 //
 // --serve serves the folder on 127.0.0.1 itself; --url plays a page served
 // by someone else. --engine is Chromium unless said otherwise (see
-// engines.mjs). Everything the test and the browser write goes into one
+// engines.mjs). --only CASE,CASE plays only the cases of those names (while
+// working on one). Everything the test and the browser write goes into one
 // scratch folder, removed at the end.
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -205,7 +206,7 @@ export function noPageErrors(page, what) {
 // of its own: one that throws, or hangs past caseSeconds, fails without
 // stopping the others. Exits with the verdict.
 const caseSeconds = 150;
-export async function playCases(cases, name) {
+export async function playCases(cases, name, serving = {}) {
   const started = Date.now();
   let server = null;
   let browser = null;
@@ -213,12 +214,12 @@ export async function playCases(cases, name) {
   try {
     let address = options.url;
     if (options.serve) {
-      server = await serveFolder(options.serve);
+      server = await serveFolder(options.serve, 0, serving);
       address = `http://127.0.0.1:${server.address().port}/`;
     }
     browser = await launchBrowser();
     console.log(`${name} in ${browser.name} (${seconds()} s to start it)`);
-    for (const play of cases) {
+    for (const play of cases.filter((each) => !options.only || options.only.split(',').includes(each.name))) {
       console.log(`-- ${play.name} (${seconds()} s in)`);
       try {
         let timer = null;

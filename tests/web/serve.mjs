@@ -7,6 +7,10 @@
 // folder, with that script put into index.html before the page's own: how
 // a test runs a script first in a browser whose driver cannot (see
 // withInit in engines.mjs).
+//
+// `answer(path, request, response)`, where given, sees each request first
+// and answers it itself when it returns true: how a test holds a file back,
+// or breaks it off half-way.
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -25,12 +29,13 @@ const types = {
 };
 const compressible = new Set(['.html', '.js', '.wasm', '.ico', '.txt', '.webmanifest']);
 
-export function serveFolder(folder, port = 0, { gzip = false } = {}) {
+export function serveFolder(folder, port = 0, { gzip = false, answer = null } = {}) {
   const root = normalize(folder + sep);
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const init = path.match(/^\/qv-init\/([A-Za-z0-9_-]+)(\/.*)$/);
     if (init) path = init[2];
+    if (answer && await answer(path, request, response)) return;
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
