@@ -127,7 +127,8 @@ bench: everything
 	@$(BUILD)/bench/qv_bench
 
 # The page in Chromium: download, first title frame, CPU per frame, frame
-# rate, the catch-up after a hidden tab.
+# rate, the catch-up after a stall of the shown page, and the title's time on
+# a slow phone, first visit and return visit.
 bench-web: web browser-tools
 	@node bench/web/page_bench.mjs $(WEB)/page
 
