@@ -146,7 +146,8 @@ async function goOffline(browser, here, context, what) {
   return true;
 }
 
-// After one visit the page plays with no network: the title, then a run.
+// After one visit the page plays with no network: the title, then a run
+// with its music.
 async function offlineAfterOneVisit(browser, address) {
   const here = await site(address);
   const { context, page } = await openPage(browser, here.address);
@@ -165,6 +166,11 @@ async function offlineAfterOneVisit(browser, address) {
     check(await awaitTitle(page, loading), `offline, ${how}: no title screen`);
     await clickGame(page, 240, 516);
     check(await awaitFlight(page, 10), `offline, ${how}: START did not start a run`);
+    // The music, which the game fetches after the title, comes from the
+    // kept files too.
+    const music = await page.waitForFunction(() => Boolean(window.Module?.SDL2?.audio?.scriptProcessorNode), null,
+      { timeout: 20000 }).then(() => true, () => false);
+    check(music, `offline, ${how}: no music`);
     await page.waitForTimeout(2500);  // past the zoom, which Escape would skip
     await page.keyboard.press('Escape');
     check(await awaitTitle(page, 10), `offline, ${how}: Escape did not return to the title`);
