@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The reference pictures are read on one thread. Thread-local state would
+// not link into the WebAssembly suites, built with bulk memory but without
+// atomics.
+#define STBI_NO_THREAD_LOCALS
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
