@@ -26,7 +26,7 @@ const served = new Map();
 const held = [];
 const letGo = () => held.splice(0).forEach((answer) => answer());
 async function answer(path, request, response) {
-  const [ending, how] = [...served].find(([ending]) => path.endsWith(ending)) ?? [];
+  const [, how] = [...served].find(([ending]) => path.endsWith(ending)) ?? [];
   if (!how) return false;
   if (how === 'hold') {
     await new Promise((resolve) => held.push(resolve));
