@@ -52,7 +52,7 @@ async function privateDisplay(environment) {
   if (display) return display;
   display = (async () => {
     // Xvfb picks a free display and writes its number to fd 4.
-    const child = spawn('sh', ['-c', `Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp 4>&1 >/dev/null 2>&1 ${ender}`],
+    const child = spawn('sh', ['-c', `Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp -noreset 4>&1 >/dev/null 2>&1 ${ender}`],
       { env: environment, stdio: ['ignore', 'pipe', 'ignore', 'pipe'] });
     const number = await new Promise((resolve, reject) => {
       let text = '';

@@ -17,7 +17,10 @@ finish() {
 start_xvfb() {
   display=":$((40 + $$ % 50))"
   while [ -e "/tmp/.X11-unix/X${display#:}" ]; do display=":$((${display#:} + 1))"; done
-  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: by default the server starts itself over when its last
+  # client leaves, and a game started just then (the next case, once the
+  # one before has closed its window) finds no display.
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
