@@ -175,7 +175,7 @@ EM_JS(void, followThePlayer, (), {
 // At the end of the game the context goes too, made for music that never
 // came or not, and the rest of the click that ended it makes no new one.
 EM_JS(void, closePageAudio, (), {
-    if (typeof document == 'object') Module['qvSoundEnded'] = true;
+    Module['qvSoundEnded'] = true;
     var made = Module['SDL2'] && Module['SDL2']['audioContext'];
     if (!made || made.state == 'closed') return;
     made.close().catch(function() {});

@@ -36,7 +36,7 @@ async function answer(path, request, response) {
     response.writeHead(404).end();
     return true;
   }
-  const body = await readFile(join(options.serve, decodeURIComponent(path)));
+  const body = await readFile(join(options.serve, path));
   const half = body.subarray(0, body.length >> 1);
   if (how === 'cut short') {
     response.writeHead(200, { 'Content-Length': half.length }).end(half);
@@ -55,8 +55,25 @@ const sound = (page) => page.evaluate(() => ({
   context: window.Module?.SDL2?.audioContext?.state ?? 'none',
   music: Boolean(window.Module?.SDL2?.audio?.scriptProcessorNode),
 }));
+// The context running, and with `music` the game's music feeding it.
+const sounding = (page, { music = false } = {}) => page.evaluate((music) =>
+  window.Module?.SDL2?.audioContext?.state === 'running' && (!music || Boolean(window.Module.SDL2.audio?.scriptProcessorNode)),
+music);
 const keptForOffline = (page) => page.evaluate(async () =>
   'serviceWorker' in navigator && (await navigator.serviceWorker.getRegistrations()).length > 0);
+// No download of the game's under way (the music here or given up).
+const downloadsOver = (page) => page.evaluate(() =>
+  Object.values(window.Module?.qvDownloads ?? {}).every((download) => download.state !== 1));
+
+// Whether `holds(page)` comes true within `seconds`.
+async function until(page, holds, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    if (await holds(page).catch(() => false)) return true;
+    if (Date.now() > end) return false;
+    await page.waitForTimeout(100);
+  }
+}
 
 // The browsers' own line for a file the server would not give.
 const networkError = /Failed to load resource|NetworkError|network error|ERR_/i;
@@ -84,11 +101,9 @@ async function titleBeforeMusic(browser, address) {
     await page.waitForTimeout(500);
     letGo();
     served.delete(music);
-    const playing = await page.waitForFunction(() => window.Module?.SDL2?.audioContext?.state === 'running' &&
-      Boolean(window.Module.SDL2.audio?.scriptProcessorNode), null, { timeout: 20000 }).then(() => true, () => false);
+    const playing = await until(page, (page) => sounding(page, { music: true }), 20);
     check(playing, `music held back: it does not play once here, after a click (${JSON.stringify(await sound(page))})`);
-    const kept = await page.waitForFunction(async () => 'serviceWorker' in navigator &&
-      (await navigator.serviceWorker.getRegistrations()).length > 0, null, { timeout: 20000 }).then(() => true, () => false);
+    const kept = await until(page, keptForOffline, 20);
     check(kept || !(await page.evaluate(() => 'serviceWorker' in navigator)),
       'music held back: the page is not kept for offline play once the music is here');
     noPageErrors(page, 'music held back');
@@ -114,8 +129,7 @@ async function musicThatFails(browser, address) {
       check(await awaitFlight(page), `music ${how}: START did not bring the flight`);
       const said = () => page.console.filter((line) => /quorvalindrex: no music/.test(line)).length;
       if (saysNoMusic) {
-        await page.waitForFunction(() => Object.values(window.Module?.qvDownloads ?? {}).every((d) => d.state !== 1),
-          null, { timeout: 20000 }).catch(() => {});
+        await until(page, downloadsOver, 20);
         await page.waitForTimeout(1000);
         check(said() === 1, `music ${how}: ${said()} console lines say there is no music, not one`);
       }
@@ -176,8 +190,7 @@ async function hiddenPage(browser, address) {
     await page.waitForTimeout(3000);
     await show();
     check(await awaitTitle(page, 20), 'hidden while loading: no title once shown');
-    await page.waitForFunction(() => Object.values(window.Module?.qvDownloads ?? {}).every((d) => d.state !== 1),
-      null, { timeout: 20000 });
+    check(await until(page, downloadsOver, 20), 'hidden while loading: the music never came');
 
     // Hidden during the zoom from the title into flight.
     // (A tick already due when the page goes may still have its frame.)
@@ -196,8 +209,7 @@ async function hiddenPage(browser, address) {
     await page.keyboard.down('ArrowUp');
     await page.waitForTimeout(300);
     await page.keyboard.up('ArrowUp');
-    const musicPlays = await page.waitForFunction(() => window.Module?.SDL2?.audioContext?.state === 'running',
-      null, { timeout: 10000 }).then(() => true, () => false);
+    const musicPlays = await until(page, sounding, 10);
     check(musicPlays, `in flight: no music (${JSON.stringify(await sound(page))})`);
     const before = clockTens(await canvasPicture(page));
     check(before.includes('1'), 'in flight: no digit where the run\'s clock shows its seconds\' tens');
@@ -213,8 +225,7 @@ async function hiddenPage(browser, address) {
     check(await awaitFlight(page, 1), 'hidden in flight: the run did not go on');
     check(after === before, 'hidden in flight for 12 s: the run\'s clock has moved on by ten seconds or more');
     if (musicPlays) {
-      const back = await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running', null,
-        { timeout: 5000 }).then(() => true, () => false);
+      const back = await until(page, sounding, 5);
       check(back, `shown again: the music does not go on (${JSON.stringify(await sound(page))})`);
     }
     noPageErrors(page, 'hidden page');
@@ -241,13 +252,11 @@ async function touchStartsTheMusic(browser, address) {
     await screen.down(1, ...centre(thrust));
     await page.waitForTimeout(200);
     await screen.up(1);
-    const started = await page.waitForFunction(() => window.Module?.SDL2?.audioContext?.state === 'running', null,
-      { timeout: 5000 }).then(() => true, () => false);
+    const started = await until(page, sounding, 5);
     check(started, `phone: a touch of Thrust did not start the sound (${JSON.stringify(await sound(page))})`);
     letGo();
     served.delete(music);
-    const playing = await page.waitForFunction(() => window.Module.SDL2.audioContext.state === 'running' &&
-      Boolean(window.Module.SDL2.audio?.scriptProcessorNode), null, { timeout: 20000 }).then(() => true, () => false);
+    const playing = await until(page, (page) => sounding(page, { music: true }), 20);
     check(playing, `phone: the music does not play when it comes after the touch (${JSON.stringify(await sound(page))})`);
     noPageErrors(page, 'phone');
   } finally {
