@@ -16,7 +16,7 @@
 //
 // Everything the browser writes goes into one scratch folder, removed at
 // the end.
-import { awaitFlight, awaitTitle, check, clickGame, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
+import { awaitFlight, awaitFrames, awaitTitle, check, clickGame, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
 import { runFigures } from './touch.mjs';
 
 requireOptions('node gamepad_test.mjs --serve FOLDER | --url URL');
@@ -87,14 +87,6 @@ const gamepad = {
 // renderer's picture; null off the flight.
 const cost = async (page) => (await runFigures(page))?.cost ?? null;
 
-// Waits for the game to run `count` frames: SDL reads the gamepads once a
-// frame, and a loaded machine may leave long gaps between frames.
-const frames = (page, count) => page.evaluate((count) => new Promise((resolve) => {
-  const until = Module.gameFrames + count;
-  const look = () => (Module.gameFrames >= until ? resolve() : setTimeout(look, 10));
-  look();
-}), count);
-
 // Moves the gamepad with `press`, for a third of a second when a jet should
 // fire (a lander resting on its planet that turns or lifts off for longer
 // may crash, and a third crash would end the run), then puts it back with
@@ -103,13 +95,13 @@ const frames = (page, count) => page.evaluate((count) => new Promise((resolve) =
 // cost is read.
 async function checkCost(page, what, press, release, rises) {
   await page.waitForTimeout(200);
-  await frames(page, 2);
+  await awaitFrames(page, 2);
   const before = await cost(page);
   await press();
-  await Promise.all([page.waitForTimeout(rises ? 300 : 600), frames(page, 2)]);
+  await Promise.all([page.waitForTimeout(rises ? 300 : 600), awaitFrames(page, 2)]);
   await release();
   await page.waitForTimeout(100);
-  await frames(page, 2);
+  await awaitFrames(page, 2);
   const after = await cost(page);
   if (!check(before !== null && after !== null, `${what}: no cost on the HUD (${before}, ${after})`)) return;
   check(rises === after > before, `${what} ${rises ? 'fired no jet' : 'fired a jet'}: the cost went from ${before} to ${after}`);
@@ -118,9 +110,9 @@ async function checkCost(page, what, press, release, rises) {
 // A press of a button, held for a few frames.
 async function press(page, button) {
   await gamepad.button(page, button, 1);
-  await Promise.all([page.waitForTimeout(100), frames(page, 2)]);
+  await Promise.all([page.waitForTimeout(100), awaitFrames(page, 2)]);
   await gamepad.button(page, button, 0);
-  await frames(page, 1);
+  await awaitFrames(page, 1);
 }
 
 async function startRun(page) {
@@ -168,7 +160,7 @@ async function playWithAGamepad(browser, address) {
     // focus to another window: nothing turns or fires any more.
     await gamepad.axis(page, leftStickX, 0.9);
     await gamepad.button(page, rightTrigger, 0.8);
-    await Promise.all([page.waitForTimeout(150), frames(page, 2)]);
+    await Promise.all([page.waitForTimeout(150), awaitFrames(page, 2)]);
     const giveBack = await page.loseFocus();
     await checkCost(page, 'the stick and the trigger held past half, the focus gone', async () => {}, async () => {}, false);
     await giveBack();
@@ -177,7 +169,7 @@ async function playWithAGamepad(browser, address) {
     await checkCost(page, 'A with the focus back', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
     // Pulled out with A held: the engine stops, and the flight goes on.
     await gamepad.button(page, A, 1);
-    await Promise.all([page.waitForTimeout(200), frames(page, 2)]);
+    await Promise.all([page.waitForTimeout(200), awaitFrames(page, 2)]);
     await gamepad.disconnect(page);
     await checkCost(page, 'a gamepad pulled out with A held', async () => {}, async () => {}, false);
   }

@@ -118,6 +118,15 @@ async function awaitPicture(page, seconds, holds) {
 // Waits for the title screen to be up; its picture, or null.
 export const awaitTitle = (page, seconds = 10) => awaitPicture(page, seconds, onTitle);
 
+// Waits for the game to run `count` more frames: input reaches the game
+// only in its next frame, and a loaded machine may leave long gaps between
+// frames.
+export const awaitFrames = (page, count) => page.evaluate((count) => new Promise((resolve) => {
+  const until = Module.gameFrames + count;
+  const look = () => (Module.gameFrames >= until ? resolve() : setTimeout(look, 10));
+  look();
+}), count);
+
 export const inFlight = async (page) => flying(await canvasPicture(page));
 
 export const awaitFlight = async (page, seconds = 5) => (await awaitPicture(page, seconds, flying)) !== null;

@@ -12,7 +12,7 @@
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  awaitFlight, awaitText, awaitTitle, canvasPicture, centre, check, clickButton, clickGame, elementBox,
+  awaitFlight, awaitFrames, awaitText, awaitTitle, canvasPicture, centre, check, clickButton, clickGame, elementBox,
   gamePixel, lacking, noPageErrors, openPage, options, playCases, requireOptions,
 } from './play.mjs';
 
@@ -192,11 +192,15 @@ async function hiddenPage(browser, address) {
     check(await awaitTitle(page, 20), 'hidden while loading: no title once shown');
     check(await until(page, downloadsOver, 20), 'hidden while loading: the music never came');
 
-    // Hidden during the zoom from the title into flight.
-    // (A tick already due when the page goes may still have its frame.)
+    // Hidden during the zoom from the title into flight, once the game has
+    // had the click (a window left before its next frame drops what it
+    // holds). A tick already due when the page goes may still have its
+    // frame, at the hidden page's next display frame: Firefox gives a hidden
+    // page one a second.
     await clickGame(page, 240, 516);
+    await awaitFrames(page, 2);
     show = await page.hide();
-    await page.waitForTimeout(500);
+    await page.waitForTimeout(1500);
     const frames = await page.evaluate(() => window.Module.gameFrames);
     await page.waitForTimeout(2500);
     check(await page.evaluate((n) => window.Module.gameFrames === n, frames), 'a hidden page runs game frames');
