@@ -166,8 +166,8 @@ async function offlineAfterOneVisit(browser, address) {
     check(await awaitTitle(page, loading), `offline, ${how}: no title screen`);
     await clickGame(page, 240, 516);
     check(await awaitFlight(page, 10), `offline, ${how}: START did not start a run`);
-    // The music, which the game fetches after the title, comes from the
-    // kept files too.
+    // The music, which the title does not wait for, comes from the kept
+    // files too.
     const music = await page.waitForFunction(() => Boolean(window.Module?.SDL2?.audio?.scriptProcessorNode), null,
       { timeout: 20000 }).then(() => true, () => false);
     check(music, `offline, ${how}: no music`);
