@@ -119,11 +119,7 @@ PlanetTables makePlanetTables()
     return t;
 }
 
-// A call of its own for each row: a browser's engine runs a function first
-// from a quick compilation and compiles it well only once it has proved
-// hot, and a single call painting the whole disc would never return to
-// take the better code.
-[[gnu::noinline]] void planetRow(const PlanetTables& t, platform::Pixmap pixmap, int y)
+void planetRow(const PlanetTables& t, platform::Pixmap pixmap, int y)
 {
     const int dy = planetCentre - y;
     const double ampR = 16.0 * sinDeg(std::pow(4.0 * y, double(1.01f)));
