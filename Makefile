@@ -12,6 +12,9 @@ JOBS ?= $(shell nproc)
 VERSION = 1.04
 DIST = $(BUILD)/dist
 MAKEFLAGS += --no-print-directory
+# What to run again after installing the packages as root (the top-level
+# goal, which sub-makes inherit).
+export QV_MAKE_GOAL ?= $(strip make $(MAKECMDGOALS))
 
 .PHONY: all game run everything test libraries windows test-windows web test-web browser-tools play-web bench bench-web package archives pictures clean
 

@@ -4,6 +4,11 @@
 #   tools/install-deps.sh web    that, and what the browser build needs
 #   tools/install-deps.sh test   all that, and everything the tests use, the
 #                                Windows build and Wine to run it among them
+# The web and test sets also build libraries from Debian's source packages,
+# so they add a deb-src entry beside the machine's Debian sources when apt
+# knows none: everything that needs root happens here, at once. Run as
+# another user, it prints the one command to run as root, and the make
+# command to run after it ($QV_MAKE_GOAL, which the Makefile sets).
 set -e
 PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev zlib1g-dev"
 # Debian's Emscripten (with its clang, lld and binaryen), node to run its
@@ -41,13 +46,28 @@ for p in $(echo "$PACKAGES" | tr ' ' '\n' | sort -u); do
   echo "$provided" | grep -qx "$p" && continue
   missing="$missing $p"
 done
-[ -z "$missing" ] && exit 0
+# Whether apt can fetch the libraries' source packages (it needs a deb-src
+# entry, and its lists fetched since).
+sources_known() { apt-get source --print-uris -qq libogg >/dev/null 2>&1; }
+need_sources=false
+[ "${1:-play}" = play ] || sources_known || need_sources=true
+[ -z "$missing" ] && [ $need_sources = false ] && exit 0
+
 if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages:$missing" >&2
-  echo "install them with: sudo apt-get install$missing" >&2
+  what=${missing:+"missing Debian packages:$missing"}
+  [ $need_sources = true ] && what="${what:+$what; }apt knows no Debian source packages"
+  as_root="sudo $0 ${1:-play}"
+  command -v sudo >/dev/null || as_root="su -c '$0 ${1:-play}'"
+  echo "$what. Run  $as_root  and then  ${QV_MAKE_GOAL:-make} again." >&2
   exit 1
 fi
-echo "installing:$missing"
 export DEBIAN_FRONTEND=noninteractive
+if [ $need_sources = true ]; then
+  . "$(dirname "$0")/library-prefix.sh"
+  have_deb_src || { echo "adding a deb-src entry beside the Debian sources"; add_deb_src; }
+fi
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends $missing >/dev/null
+if [ -n "$missing" ]; then
+  echo "installing:$missing"
+  apt-get install -y -qq --no-install-recommends $missing >/dev/null
+fi

@@ -48,7 +48,7 @@ add_deb_src() {
 source_files() {
   if ! uris=$(apt-get source --print-uris -qq "$@" 2>/dev/null); then
     if [ "$(id -u)" -ne 0 ]; then
-      echo "$kind libraries: apt knows no source packages; run this once as root to add a deb-src entry" >&2
+      echo "$kind libraries: apt knows no Debian source packages; run  sudo tools/install-deps.sh test  once" >&2
       return 1
     fi
     # The Windows and the web libraries are built side by side: one adds
