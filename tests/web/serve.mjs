@@ -3,14 +3,21 @@
 // only when served as application/wasm). With `gzip`, what compresses is
 // sent gzip-encoded to a browser that takes it, as web-game sites send it.
 //
-// Under /qv-init/SOURCE/ (SOURCE a script in base64url) it serves the same
-// folder, with that script put into index.html before the page's own: how
-// a test runs a script first in a browser whose driver cannot (see
-// withInit in engines.mjs).
+// Under /qv-init/SOURCE/ (SOURCE a script in base64url, see `initAddress`)
+// it serves the same folder, with that script put into index.html before
+// the page's own: how a test runs a script first in a browser whose driver
+// cannot.
 //
-// `answer(path, request, response)`, where given, sees each request first
-// and answers it itself when it returns true: how a test holds a file back,
-// or breaks it off half-way.
+// Its `files` say what it does with the files whose path ends in a given
+// way, until the test says otherwise:
+//   files.set(ending, rule)  rule: 'hold' (answered once let go), 'missing'
+//                            (404), 'broken off' (the connection ends half-way
+//                            through), 'cut short' (half the file, served as
+//                            if whole), or { type, headers } (served whole
+//                            with that Content-Type, those headers added)
+//   files.letGo(ending)      serves what is held back of it, and from now on
+//                            serves it as it is
+//   files.reset()            lets go of everything, every rule gone
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
 import { extname, join, normalize, sep } from 'node:path';
@@ -29,16 +36,58 @@ const types = {
 };
 const compressible = new Set(['.html', '.js', '.wasm', '.ico', '.txt', '.webmanifest']);
 
-export function serveFolder(folder, port = 0, { gzip = false, answer = null } = {}) {
+// The address of the page at `url` with `script` put into its index.html by
+// this server: the same page under a folder /qv-init/SOURCE/. Its service
+// worker never installs (its index.html is not the file the worker lists),
+// so every visit of such a page comes from the server, with the script.
+export function initAddress(url, script) {
+  const page = new URL(url);
+  const source = Buffer.from(script).toString('base64url');
+  page.pathname = page.pathname.replace(/\/[^/]*$/, `/qv-init/${source}/`) + (page.pathname.match(/[^/]*$/)[0]);
+  return page.href;
+}
+
+function fileRules() {
+  const rules = new Map();
+  const held = [];
+  return {
+    set: (ending, rule) => rules.set(ending, rule),
+    // The rule for `path`, if any.
+    of: (path) => [...rules].find(([ending]) => path.endsWith(ending))?.[1],
+    hold: (path) => new Promise((resolve) => held.push({ path, resolve })),
+    letGo(ending) {
+      rules.delete(ending);
+      for (const each of held.filter(({ path }) => path.endsWith(ending))) {
+        held.splice(held.indexOf(each), 1);
+        each.resolve();
+      }
+    },
+    reset() {
+      rules.clear();
+      held.splice(0).forEach(({ resolve }) => resolve());
+    },
+  };
+}
+
+export function serveFolder(folder, port = 0, { gzip = false } = {}) {
   const root = normalize(folder + sep);
+  const files = fileRules();
   const server = createServer(async (request, response) => {
     let path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const init = path.match(/^\/qv-init\/([A-Za-z0-9_-]+)(\/.*)$/);
     if (init) path = init[2];
-    if (answer && await answer(path, request, response)) return;
     const file = normalize(join(root, path.endsWith('/') ? path + 'index.html' : path));
     if (!file.startsWith(root)) {
       response.writeHead(403).end();
+      return;
+    }
+    let rule = files.of(path);
+    if (rule === 'hold') {
+      await files.hold(path);
+      rule = files.of(path);
+    }
+    if (rule === 'missing') {
+      response.writeHead(404).end();
       return;
     }
     let body;
@@ -52,7 +101,17 @@ export function serveFolder(folder, port = 0, { gzip = false, answer = null } = 
       const script = `<script>${Buffer.from(init[1], 'base64url').toString().replace(/<\//g, '<\\/')}</script>`;
       body = Buffer.from(body.toString().replace('</head>', `${script}\n</head>`));
     }
-    const headers = { 'Content-Type': types[extname(file)] || 'application/octet-stream' };
+    const half = body.subarray(0, body.length >> 1);
+    if (rule === 'cut short') {
+      response.writeHead(200, { 'Content-Length': half.length }).end(half);
+      return;
+    }
+    if (rule === 'broken off') {
+      response.writeHead(200, { 'Content-Length': body.length });
+      response.write(half, () => setTimeout(() => response.destroy(), 100));
+      return;
+    }
+    const headers = { 'Content-Type': rule?.type ?? (types[extname(file)] || 'application/octet-stream'), ...rule?.headers };
     if (gzip && compressible.has(extname(file)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = gzipSync(body, { level: 9 });
       headers['Content-Encoding'] = 'gzip';
@@ -62,5 +121,22 @@ export function serveFolder(folder, port = 0, { gzip = false, answer = null } = 
     response.writeHead(200, headers);
     response.end(body);
   });
+  server.files = files;
   return new Promise((resolve) => server.listen(port, '127.0.0.1', () => resolve(server)));
+}
+
+// One page of `html` at every path, on a free port: another origin than
+// the page folder's server, to hold the game's page in a frame.
+export function servePage(html) {
+  const server = createServer((request, response) => {
+    response.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8' }).end(html);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Stops a server at once, open connections and held files too.
+export function stopServer(server) {
+  server.files?.reset();
+  server.closeAllConnections();
+  return new Promise((resolve) => server.close(() => resolve()));
 }

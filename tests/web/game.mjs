@@ -1,0 +1,425 @@
+// The game as its page shows it to a player, for the browser tests: its
+// screens and buttons, the HUD's figures, its sound, its frames, its records
+// and the page's own lines and buttons around it. Every point of the game's
+// picture and every look into the page's `Module` that the tests make is
+// here; a case speaks of START, the title and the run's cost.
+//
+// gamePage(page) wraps a page of an engine (engines/index.mjs) for one
+// game; `until` is the one wait for anything to come true.
+import { readFileSync } from 'node:fs';
+import { decodePng, pixel } from './picture.mjs';
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Asks `probe()` until it gives something truthy, and gives that; null once
+// `seconds` have passed. A look that fails (a page between two documents
+// answers nothing for a moment) counts as a no; the last failure is printed
+// when the wait gives up, so that a probe that can never answer says why.
+export async function until(probe, { seconds = 10, every = 100 } = {}) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    let failed = null;
+    const value = await Promise.resolve().then(probe).catch((error) => { failed = error; });
+    if (value) return value;
+    if (Date.now() >= end) {
+      if (failed) console.log(`gave up after ${seconds} s: ${String(failed.message ?? failed).split('\n')[0]}`);
+      return null;
+    }
+    await sleep(every);
+  }
+}
+
+// ------------------------------------------------------- the game's picture
+
+// Where the game's buttons are, in its own 800 x 600 pixels; `middle` is
+// where a click or a touch does nothing (the lander's sky in flight, the
+// overview on the title).
+const points = { START: [240, 516], QUIT: [560, 516], middle: [400, 300] };
+
+// The title screen: the START button's blue, and no HUD. In flight the
+// HUD's time panel is there, where the menus show empty sky. The HUD is
+// drawn only once the zoom into flight is over.
+const onTitle = (picture) => gamePixel(picture, 150, 500)[2] > 120 && gamePixel(picture, 390, 585)[2] <= 140;
+const flying = (picture) => gamePixel(picture, 390, 585)[2] > 100 && gamePixel(picture, 150, 500)[2] <= 120;
+
+// The zoom from the title into flight lasts two seconds of the game's
+// clock, which is the page's.
+const zoomMs = 2000;
+
+// The pixel at the game's own (x, y) in a picture of the canvas at whatever
+// size the page shows it.
+export function gamePixel(picture, x, y) {
+  return pixel(picture, Math.floor((x + 0.5) * picture.width / 800), Math.floor((y + 0.5) * picture.height / 600));
+}
+
+// The planets of the menus' overview (centre 7200, 1800; zoom 0.05): the
+// n-th of the catalogue lies at world (1600 n, 200 row) and its disc has the
+// radius 512 size / 40. The 1024-pixel disc is drawn there at about a
+// fiftieth of its size, so a pixel on its rim shows whichever texel its
+// centre meets, and a GPU that places the corners with a coarser sub-pixel
+// precision than the desktop's (as SwiftShader, which draws WebGL here,
+// does) meets another one. Whether the title's pixel (x, y) lies within one
+// and a half pixels of a rim.
+const catalogue = [[14, 4], [8, 2], [18, 9], [20, 3], [9, 7], [12, 1], [13, 8], [10, 5], [15, 0], [11, 6]];
+const overviewRims = catalogue.map(([size, row], n) => ({
+  x: 400 + (1600 * n - 7200) * 0.05, y: 275 + (200 * row - 1800) * 0.05, r: 512 * (size / 40) * 0.05 }));
+export const onAPlanetsRim = (x, y) =>
+  overviewRims.some((p) => Math.abs(Math.hypot(x + 0.5 - p.x, y + 0.5 - p.y) - p.r) <= 1.5);
+
+// ------------------------------------------------------------- the HUD
+
+// The game's 8 x 16 font, glyphs 32 to 127 as 16 rows of 8 bits.
+const font = readFileSync(new URL('../../src/platform/font8x16.inc', import.meta.url), 'utf8')
+  .split('\n').filter((line) => line.startsWith('{'))
+  .map((line) => line.match(/0x[0-9A-Fa-f]{2}/g).map((hex) => parseInt(hex, 16)));
+const readable = ' 0123456789:.$-';
+const figuresColour = [128, 255, 192];
+// The HUD's run time ("M:SS.HH") and cost ("      123$"): where each text
+// starts and how many glyphs it has, drawn at twice the font's size.
+const hudTime = [224, 558, 7], hudCost = [412, 558, 10];
+// Where the HUD's band begins.
+const hudTop = 540;
+
+// The texts at `places` ([x, y, glyphs]) in the figures' colour, read from
+// one frame of the canvas of SDL's software renderer, whose pixels are the
+// game's own. Null for a text with a glyph that is none of `readable`.
+async function readTexts(page, places) {
+  const areas = await page.evaluate((places) => {
+    const canvas = document.getElementById('canvas').getContext('2d');
+    return places.map(([x, y, cells]) => Array.from(canvas.getImageData(x, y, cells * 16, 32).data));
+  }, places);
+  return areas.map((pixels, n) => {
+    const width = places[n][2] * 16;
+    const lit = (px, py) => figuresColour.every((value, k) => pixels[(py * width + px) * 4 + k] === value);
+    let text = '';
+    for (let cell = 0; cell < places[n][2]; ++cell) {
+      let best = null, fewest = Infinity;
+      for (const c of readable) {
+        const glyph = font[c.charCodeAt(0) - 32];
+        let wrong = 0;
+        for (let row = 0; row < 16; ++row) for (let column = 0; column < 8; ++column)
+          if (Boolean(glyph[row] & (0x80 >> column)) !== lit(cell * 16 + column * 2, row * 2)) ++wrong;
+        if (wrong < fewest) [best, fewest] = [c, wrong];
+      }
+      if (fewest > 0) return null;
+      text += best;
+    }
+    return text;
+  });
+}
+
+// The seconds' tens of the run's clock ("0:0S.HH", from x 224) in any
+// picture of the canvas, WebGL's too: which of the game's own pixels there
+// are the text's pale green (the panel behind is blue, green about 150).
+const clockTensIn = (picture) => {
+  const pixels = [];
+  for (let y = 558; y < 590; y += 2) for (let x = 256; x < 272; x += 2) pixels.push(gamePixel(picture, x, y)[1] > 200 ? 1 : 0);
+  return pixels.join('');
+};
+
+// ------------------------------------------------------------ the records
+
+// The record file's 8 bytes: the best time (ms) and the lowest cost, each
+// 32 bits, least significant byte first.
+export const recordBytes = (time, cost) =>
+  [time, cost].flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, v >>> 24]);
+// What a first visit stores: 5:00.00 and 1000000$.
+export const defaultRecords = recordBytes(300000, 1000000);
+
+// ------------------------------------------------- scripts run in the page
+
+// Before the page's own scripts: after each display frame, when it came and
+// how many game frames it ran, in window.qvDisplay.
+export function countDisplayFrames() {
+  const request = window.requestAnimationFrame.bind(window);
+  window.qvDisplay = [];
+  window.requestAnimationFrame = (callback) => request((time) => {
+    const before = window.Module?.gameFrames ?? 0;
+    const now = performance.now();
+    callback(time);
+    window.qvDisplay.push([now, (window.Module?.gameFrames ?? 0) - before]);
+  });
+}
+
+// -------------------------------------------------------------- the page
+
+// The game in `page`, which shows it with SDL's software renderer when
+// `software` (its address asks for ?renderer=software): then the canvas
+// holds the game's own pixels and the HUD's figures read exactly.
+export function gamePage(page, { software = false } = {}) {
+  const evaluate = (fn, arg) => page.evaluate(fn, arg);
+
+  // The canvas's box: its CSS box, and the device pixels the browser
+  // snapped it to on the screen (where an element's own screenshot would
+  // cut it at its fractional CSS position).
+  const canvasBox = () => evaluate(() => {
+    const box = document.getElementById('canvas').getBoundingClientRect();
+    const scale = window.devicePixelRatio;
+    const [left, top] = [Math.round(box.left * scale), Math.round(box.top * scale)];
+    return { x: box.left, y: box.top, width: box.width, height: box.height, scale,
+      device: { left, top, width: Math.round(box.right * scale) - left, height: Math.round(box.bottom * scale) - top } };
+  });
+
+  // The canvas as the screen shows it, cut from a picture of the viewport.
+  async function picture() {
+    const { device } = await canvasBox();
+    const screen = decodePng(await page.screenshot());
+    const rgb = new Uint8Array(device.width * device.height * 3);
+    for (let y = 0; y < device.height; ++y) {
+      const from = ((device.top + y) * screen.width + device.left) * 3;
+      rgb.set(screen.rgb.subarray(from, from + device.width * 3), y * device.width * 3);
+    }
+    return { width: device.width, height: device.height, rgb };
+  }
+  // A page between two documents (a reload, Play again) has no canvas for a
+  // moment: it is looked at again.
+  const showing = (holds, seconds) => until(async () => {
+    const seen = await picture();
+    return holds(seen) && seen;
+  }, { seconds });
+
+  // The page position (CSS pixels) of the game's pixel (x, y), or of a
+  // point by its name, wherever and however large the canvas is.
+  async function point(where) {
+    const [x, y] = typeof where === 'string' ? points[where] : where;
+    const box = await canvasBox();
+    return [box.x + (x + 0.5) * box.width / 800, box.y + (y + 0.5) * box.height / 600];
+  }
+
+  // An element's box in CSS pixels, and whether it shows; `which` is a CSS
+  // selector, or { button: NAME } for the button of that accessible name
+  // (its aria-label or its text).
+  const box = (which) => evaluate((which) => {
+    const element = typeof which === 'string' ? document.querySelector(which)
+      : [...document.querySelectorAll('button')].find((button) =>
+        (button.getAttribute('aria-label') ?? button.textContent).trim() === which.button);
+    if (!element) return null;
+    const rect = element.getBoundingClientRect();
+    const shown = element.checkVisibility({ visibilityProperty: true }) && rect.width > 0 && rect.height > 0;
+    return { x: rect.x, y: rect.y, width: rect.width, height: rect.height, shown };
+  }, which);
+
+  const frameCount = () => evaluate(() => window.Module?.gameFrames ?? 0);
+  const figures = async () => {
+    const [time, cost] = await readTexts(page, [hudTime, hudCost]);
+    const clock = time && time.match(/^(\d+):(\d\d)\.(\d\d)$/);
+    const dollars = cost && cost.match(/^ *(\d+)\$$/);
+    if (!clock || !dollars) return null;
+    return { time: Number(clock[1]) * 60000 + Number(clock[2]) * 1000 + Number(clock[3]) * 10, cost: Number(dollars[1]) };
+  };
+
+  const game = {
+    page,
+    software,
+    evaluate,
+    closed: false,
+    async close() {
+      game.closed = true;
+      await page.close();
+    },
+    canvasBox,
+    picture,
+    box,
+    point,
+    centre: (b) => [b.x + b.width / 2, b.y + b.height / 2],
+
+    // --------------------------------------------------------- screens
+
+    // The title screen's picture once it is up; null after `seconds`.
+    title: (seconds = 10) => showing(onTitle, seconds),
+    // Whether the flight with its HUD comes within `seconds`.
+    flight: async (seconds = 5) => Boolean(await showing(flying, seconds)),
+    inFlight: async () => flying(await picture()),
+
+    // A click (or with `screen`, a tap of a finger) at a named point of the
+    // game or the game's pixel [x, y].
+    click: async (where) => page.mouse.click(...(await point(where))),
+    tap: async (screen, where) => screen.tap(...(await point(where))),
+
+    // A run started by `press` (a click on START unless said otherwise):
+    // whether it came, past the zoom, within `seconds`.
+    async start(press = () => game.click('START'), seconds = 10) {
+      const since = Date.now();
+      await press();
+      return game.pastZoom({ since, seconds });
+    },
+    // Whether the run is past the zoom into flight within `seconds`: the
+    // HUD, which the game draws only then, on the screen. With the software
+    // renderer its figures read exactly; elsewhere the picture is looked at
+    // again once the zoom must be over (two seconds after `since`, when the
+    // player started the run, or else after the HUD was first seen), lest a
+    // planet passing where the HUD will be pass for it.
+    async pastZoom({ since = null, seconds = 10 } = {}) {
+      if (!(await game.flight(seconds))) return false;
+      if (software) return Boolean(await until(figures, { seconds }));
+      await sleep(Math.max(0, (since ?? Date.now()) + zoomMs + 200 - Date.now()));
+      await game.frames(2);
+      return game.flight(seconds);
+    },
+
+    // ------------------------------------------------------------- HUD
+
+    // The run's time (ms, to the hundredth of a second the HUD shows) and
+    // cost, with the software renderer; null where the HUD shows none.
+    figures,
+    cost: async () => (await figures())?.cost ?? null,
+    // Waits `ms` and says how many jets fired on average in each
+    // millisecond of the run's time (three for Thrust alone, which fires the
+    // steering jets too, two for Thrust and a turn, one for a turn), from
+    // the HUD's time and cost.
+    async jetsFiring(ms) {
+      const before = await figures();
+      await sleep(ms);
+      const after = await figures();
+      if (!before || !after) return null;
+      if (after.time === before.time) return after.cost === before.cost ? 0 : Infinity;
+      // One sub-step more than the milliseconds of each frame: about 1/16 more.
+      return Math.round((after.cost - before.cost) / (after.time - before.time) / 1.035);
+    },
+    // The seconds' tens of the run's clock as its pixels, in any renderer.
+    clockTens: async () => clockTensIn(await picture()),
+    // The HUD's band at the bottom of the picture as it shows now, in any
+    // renderer (a text to compare with another look).
+    async hudBand() {
+      const seen = await picture();
+      const top = Math.round(hudTop * seen.height / 600);
+      return Buffer.from(seen.rgb.subarray(top * seen.width * 3)).toString('base64');
+    },
+
+    // ---------------------------------------------------------- frames
+
+    frameCount,
+    // Waits for the game to run `count` more frames (input reaches the game
+    // only in its next frame, and a loaded machine may leave long gaps
+    // between frames); whether they came within `seconds`.
+    async frames(count, seconds = 10) {
+      const target = (await frameCount()) + count;
+      return Boolean(await until(async () => (await frameCount()) >= target, { seconds, every: 10 }));
+    },
+    // What countDisplayFrames has counted since the last look.
+    displayFrames: () => evaluate(() => window.qvDisplay.splice(0)),
+    // Whether no game frame runs for `ms` (an ended game, a hidden page).
+    async framesStandStill(ms = 300) {
+      const before = await frameCount();
+      await sleep(ms);
+      return (await frameCount()) === before;
+    },
+
+    // ----------------------------------------------------------- sound
+
+    // The game's audio: the state of the browser's audio context ('none'
+    // before there is one), and whether the game's music feeds it (SDL's
+    // audio node, made when the music is ready).
+    sound: () => evaluate(() => ({
+      context: window.Module?.SDL2?.audioContext?.state ?? 'none',
+      music: Boolean(window.Module?.SDL2?.audio?.scriptProcessorNode),
+    })),
+    // The audio context running, and with `music` the music feeding it.
+    async sounding({ music = false } = {}) {
+      const now = await game.sound();
+      return now.context === 'running' && (!music || now.music);
+    },
+    // The music decoded and handed to SDL, whether or not it plays yet.
+    musicReady: async () => (await game.sound()).music,
+    // An audio context made, whatever its state.
+    soundMade: async () => (await game.sound()).context !== 'none',
+    // No sound any more: the game has closed its audio, or never had any.
+    soundEnded: async () => ['none', 'closed'].includes((await game.sound()).context),
+
+    // ------------------------------------------------- downloads, storage
+
+    // No download of the game's under way (the music here or given up).
+    downloadsOver: () => evaluate(() =>
+      Object.values(window.Module?.qvDownloads ?? {}).every((download) => download.state !== 1)),
+    // The records' storage loaded (as it is before the first frame).
+    storageReady: () => evaluate(() => window.Module?.qvStorage === 'ready'),
+
+    // The stored record file's bytes in the page origin's storage (IDBFS),
+    // or null where there is none.
+    records: () => evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('/records');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const db = open.result;
+        if (!db.objectStoreNames.contains('FILE_DATA')) return resolve(null);
+        const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/records/hs.dat');
+        // IDBFS keeps a file's bytes as a typed array of whichever sign.
+        get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents, (b) => b & 255) : null);
+        get.onerror = () => reject(get.error);
+      };
+    })),
+    // Puts `bytes` into the stored record file, as another visit would have.
+    storeRecords: (bytes) => evaluate((bytes) => new Promise((resolve, reject) => {
+      const open = indexedDB.open('/records');
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const store = open.result.transaction('FILE_DATA', 'readwrite').objectStore('FILE_DATA');
+        const put = store.put({ timestamp: new Date(), mode: 0o100644, contents: new Uint8Array(bytes) }, '/records/hs.dat');
+        put.onsuccess = () => resolve();
+        put.onerror = () => reject(put.error);
+      };
+    }), bytes),
+    // Whether the stored records come to be `expected` within `seconds`.
+    hasRecords: async (expected, seconds = 5) => Boolean(await until(async () =>
+      JSON.stringify(await game.records()) === JSON.stringify(expected), { seconds })),
+
+    // ----------------------------------------------- the page around it
+
+    // Waits up to `seconds` for the page to show `text`; whether it did.
+    says: async (text, seconds = 5) =>
+      Boolean(await until(() => evaluate((text) => document.body.innerText.includes(text), text), { seconds })),
+    // The page's console lines so far that match `pattern` (a look at the
+    // page first: a driver may read them only there).
+    async said(pattern) {
+      await evaluate(() => true);
+      return page.console.filter((line) => pattern.test(line));
+    },
+    // The game's end, as the page says it.
+    ended: (seconds = 5) => game.says('The game has ended.', seconds),
+    // Clicks the shown button of that name; false where there is none.
+    async clickButton(name) {
+      const found = await box({ button: name });
+      if (!found?.shown) return false;
+      await page.mouse.click(...game.centre(found));
+      return true;
+    },
+    scroll: () => evaluate(() => [window.scrollX, window.scrollY]),
+    // Makes the page one that could scroll (the game's page never can), so
+    // that a key or a finger that scrolled it would show.
+    makeScrollable: () => evaluate(() => {
+      for (const element of [document.documentElement, document.body]) {
+        element.style.height = 'auto';
+        element.style.overflow = 'visible';
+      }
+      document.body.style.display = 'block';
+      const tall = document.createElement('div');
+      tall.style.height = '4000px';
+      tall.style.width = '4000px';
+      document.body.appendChild(tall);
+      return document.documentElement.scrollHeight > window.innerHeight;
+    }),
+    // The page kept for offline play: a service worker registered.
+    keptForOffline: () => evaluate(async () =>
+      'serviceWorker' in navigator && (await navigator.serviceWorker.getRegistrations()).length > 0),
+
+    // The page's calls of the game's key entry from now on, in order, as
+    // [key, down]: gives a function that takes those made since it last did.
+    async recordKeys() {
+      await until(() => evaluate(() => typeof window.Module?._qvPageKey === 'function'), { seconds: 20 });
+      await evaluate(() => {
+        // Emscripten puts the bare export in place at the first call.
+        let pageKey = Module._qvPageKey;
+        window.qvKeys = [];
+        Object.defineProperty(Module, '_qvPageKey', {
+          get: () => (key, down) => {
+            window.qvKeys.push([key, down]);
+            return pageKey(key, down);
+          },
+          set: (bare) => { pageKey = bare; },
+        });
+      });
+      return () => evaluate(() => window.qvKeys.splice(0));
+    },
+  };
+  return game;
+}
