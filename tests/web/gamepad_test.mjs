@@ -3,27 +3,19 @@
 // (navigator.getGamepads and the gamepadconnected and gamepaddisconnected
 // events, with gamepads of the standard mapping this test works), and
 // SDL's own browser joystick code reads it. The gamepad shows itself with a
-// button press, as browsers do; A on the title starts a run; in flight A,
-// the D-pad, the left stick past half its travel and the right trigger
-// past half fire their jets (the cost on the HUD goes up), while the stick
+// button press, as browsers do; A on the title starts a run; then a table of
+// rows, each a change of the gamepad and whether a jet fires for it (the
+// cost on the HUD goes up): A, the D-pad, the left stick past half its
+// travel and the right trigger past half fire their jets, while the stick
 // and the trigger short of half and a gamepad at rest fire nothing; Back
 // leaves flight for the title; the stick and the trigger held past half
 // when the page loses the focus fire nothing more, and the gamepad works
 // again with the focus back; a gamepad pulled out with A held lets go of
-// it. Any error in the page fails the test.
+// it.
 //
-//   node gamepad_test.mjs --serve PAGE_FOLDER [--engine ENGINE]
-//
-// Everything the browser writes goes into one scratch folder, removed at
-// the end.
-import { awaitFlight, awaitFrames, awaitTitle, check, clickGame, noPageErrors, openPage, playCases, requireOptions } from './play.mjs';
-import { runFigures } from './touch.mjs';
-
-requireOptions('node gamepad_test.mjs --serve FOLDER | --url URL');
-
-// How long a page may take to show its title here: this test runs beside
-// others, and the browser test holds the page to its own budget.
-const loading = 20;
+//   node gamepad_test.mjs --serve PAGE_FOLDER [--engine ENGINE] [--only playWithAGamepad/ROW]
+import { sleep } from './game.mjs';
+import { runTest } from './fixture.mjs';
 
 // ------------------------------------------------- the page's Gamepad API
 
@@ -74,107 +66,130 @@ function standInForGamepads() {
 // The standard mapping's buttons and axes.
 const A = 0, X = 2, back = 8, rightTrigger = 7, dpadLeft = 14, dpadRight = 15, leftStickX = 0;
 
-const gamepad = {
-  connect: (page, button) => page.evaluate((b) => window.testGamepad.connect(b), button),
-  button: (page, i, value) => page.evaluate(([i, v]) => window.testGamepad.button(i, v), [i, value]),
-  axis: (page, i, value) => page.evaluate(([i, v]) => window.testGamepad.axis(i, v), [i, value]),
-  disconnect: (page) => page.evaluate(() => window.testGamepad.disconnect()),
-};
-
-// --------------------------------------------------------------- the page
-
-// The run's cost as the HUD shows it, read exactly off the software
-// renderer's picture; null off the flight.
-const cost = async (page) => (await runFigures(page))?.cost ?? null;
-
-// Moves the gamepad with `press`, for a third of a second when a jet should
-// fire (a lander resting on its planet that turns or lifts off for longer
-// may crash, and a third crash would end the run), then puts it back with
-// `release`; checks whether the cost went up meanwhile. Each change is held
-// for at least two frames, and its last frames are on the screen before the
-// cost is read.
-async function checkCost(page, what, press, release, rises) {
-  await page.waitForTimeout(200);
-  await awaitFrames(page, 2);
-  const before = await cost(page);
-  await press();
-  await Promise.all([page.waitForTimeout(rises ? 300 : 600), awaitFrames(page, 2)]);
-  await release();
-  await page.waitForTimeout(100);
-  await awaitFrames(page, 2);
-  const after = await cost(page);
-  if (!check(before !== null && after !== null, `${what}: no cost on the HUD (${before}, ${after})`)) return;
-  check(rises === after > before, `${what} ${rises ? 'fired no jet' : 'fired a jet'}: the cost went from ${before} to ${after}`);
-}
+// The gamepad of the page of `game`.
+const gamepadOf = (game) => ({
+  connect: (button) => game.evaluate((b) => window.testGamepad.connect(b), button),
+  button: (i, value) => game.evaluate(([i, v]) => window.testGamepad.button(i, v), [i, value]),
+  axis: (i, value) => game.evaluate(([i, v]) => window.testGamepad.axis(i, v), [i, value]),
+  disconnect: () => game.evaluate(() => window.testGamepad.disconnect()),
+});
 
 // A press of a button, held for a few frames.
-async function press(page, button) {
-  await gamepad.button(page, button, 1);
-  await Promise.all([page.waitForTimeout(100), awaitFrames(page, 2)]);
-  await gamepad.button(page, button, 0);
-  await awaitFrames(page, 1);
+async function press(game, pad, button) {
+  await pad.button(button, 1);
+  await Promise.all([sleep(100), game.frames(2)]);
+  await pad.button(button, 0);
+  await game.frames(1);
 }
 
-async function startRun(page) {
-  await press(page, A);
-  check(await awaitFlight(page, 10), 'A on the title did not start a run');
-  // Past the zoom, to where the HUD shows the figures.
-  for (let i = 0; i < 50 && (await cost(page)) === null; ++i) await page.waitForTimeout(100);
+// Moves the gamepad with `row.press`, for a third of a second when a jet
+// should fire (a lander resting on its planet that turns or lifts off for
+// longer may crash, and a third crash would end the run), then puts it back
+// with `row.release`; checks whether the cost went up meanwhile. Each change
+// is held for at least two frames, and its last frames are on the screen
+// before the cost is read.
+async function checkCost(game, pad, row, check) {
+  await sleep(200);
+  await game.frames(2);
+  const before = await game.cost();
+  await row.press?.(pad);
+  await Promise.all([sleep(row.rises ? 300 : 600), game.frames(2)]);
+  await row.release?.(pad);
+  await sleep(100);
+  await game.frames(2);
+  const after = await game.cost();
+  if (!check(before !== null && after !== null, `no cost on the HUD (${before}, ${after})`)) return;
+  check(row.rises === after > before, `${row.rises ? 'fired no jet' : 'fired a jet'}: the cost went from ${before} to ${after}`);
 }
 
-// ------------------------------------------------------------------ cases
+// A row whose `set(pad, value)` moves one control to `value` and back to 0.
+const moved = (name, set, value, rises) =>
+  ({ name, rises, press: (pad) => set(pad, value), release: (pad) => set(pad, 0) });
+const button = (i) => (pad, value) => pad.button(i, value);
+const axis = (i) => (pad, value) => pad.axis(i, value);
 
-async function playWithAGamepad(browser, address) {
-  const { context, page } = await openPage(browser, `${address}?renderer=software`, { init: standInForGamepads });
-  if (check(await awaitTitle(page, loading), 'no title screen')) {
+// In order: turning first, while the lander rests on its planet, which
+// stops a turn; then Back, and the main engine in a run of its own.
+const rows = [
+  { name: 'atRest', rises: false },
+  moved('dpadLeft', button(dpadLeft), 1, true),
+  moved('stickShortOfHalf', axis(leftStickX), 0.45, false),
+  moved('stickPastHalf', axis(leftStickX), 0.9, true),
+  moved('dpadRight', button(dpadRight), 1, true),
+  {
+    name: 'back',
+    async play({ game, check }, pad) {
+      await press(game, pad, back);
+      check(await game.title(10), 'Back did not return to the title');
+      check(await game.start(() => press(game, pad, A)), 'A on the title did not start a run');
+    },
+  },
+  moved('triggerShortOfHalf', button(rightTrigger), 0.3, false),
+  moved('triggerPastHalf', button(rightTrigger), 0.8, true),
+  moved('A', button(A), 1, true),
+  // The stick and the trigger held past half when the page loses the focus
+  // to another window: nothing turns or fires any more; with the focus
+  // back, A fires again.
+  {
+    name: 'focusLost',
+    rises: false,
+    async before({ game }, pad) {
+      await pad.axis(leftStickX, 0.9);
+      await pad.button(rightTrigger, 0.8);
+      await Promise.all([sleep(150), game.frames(2)]);
+      return game.page.loseFocus();
+    },
+    async after(t, pad, giveBack) {
+      await giveBack();
+      await pad.axis(leftStickX, 0);
+      await pad.button(rightTrigger, 0);
+    },
+  },
+  moved('AWithTheFocusBack', button(A), 1, true),
+  // Pulled out with A held: the engine stops, and the flight goes on.
+  {
+    name: 'pulledOut',
+    rises: false,
+    async before({ game }, pad) {
+      await pad.button(A, 1);
+      await Promise.all([sleep(200), game.frames(2)]);
+      await pad.disconnect();
+    },
+  },
+];
+
+export const cases = [{
+  name: 'playWithAGamepad',
+  does: 'A gamepad\'s A, D-pad, stick and trigger either side of half, Back, pulled out; the focus lost with the stick ' +
+    'and trigger held',
+  needs: ['initScripts'],
+  page: { query: 'renderer=software', init: standInForGamepads },
+  rows,
+  async play(t) {
+    const { game, check } = t;
+    const pad = gamepadOf(game);
     // SDL takes a gamepad's buttons only while the page has the keyboard
     // focus, which a player's page has: a click on the game where it does
     // nothing makes sure of it.
-    await clickGame(page, 400, 300);
+    await game.click('middle');
     // The press of a button the game does not use shows the gamepad.
-    await gamepad.connect(page, X);
-    await gamepad.button(page, X, 0);
-    await page.waitForTimeout(300);
-    check(await awaitTitle(page, 1), 'showing the gamepad left the title');
+    await pad.connect(X);
+    await pad.button(X, 0);
+    await sleep(300);
+    check(await game.title(1), 'showing the gamepad left the title');
+    if (!check(await game.start(() => press(game, pad, A)), 'A on the title did not start a run')) return;
+    for (const row of t.rows) {
+      const what = (text) => `${row.name}: ${text}`;
+      const rowCheck = (ok, text) => check(ok, what(text));
+      if (row.play) {
+        await row.play({ ...t, check: rowCheck }, pad);
+        continue;
+      }
+      const undo = await row.before?.(t, pad);
+      await checkCost(game, pad, row, rowCheck);
+      await row.after?.(t, pad, undo);
+    }
+  },
+}];
 
-    // Turning first, while the lander rests on its planet, which stops a
-    // turn; then the main engine.
-    await startRun(page);
-    await checkCost(page, 'the gamepad at rest', async () => {}, async () => {}, false);
-    await checkCost(page, 'D-pad Left', () => gamepad.button(page, dpadLeft, 1), () => gamepad.button(page, dpadLeft, 0), true);
-    await checkCost(page, 'the left stick short of half its travel',
-      () => gamepad.axis(page, leftStickX, 0.45), () => gamepad.axis(page, leftStickX, 0), false);
-    await checkCost(page, 'the left stick past half its travel',
-      () => gamepad.axis(page, leftStickX, 0.9), () => gamepad.axis(page, leftStickX, 0), true);
-    await checkCost(page, 'D-pad Right', () => gamepad.button(page, dpadRight, 1), () => gamepad.button(page, dpadRight, 0), true);
-    await press(page, back);
-    check(await awaitTitle(page, 10), 'Back did not return to the title');
-
-    await startRun(page);
-    await checkCost(page, 'the right trigger pressed short of half its travel',
-      () => gamepad.button(page, rightTrigger, 0.3), () => gamepad.button(page, rightTrigger, 0), false);
-    await checkCost(page, 'the right trigger past half its travel',
-      () => gamepad.button(page, rightTrigger, 0.8), () => gamepad.button(page, rightTrigger, 0), true);
-    await checkCost(page, 'A', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
-    // The stick and the trigger held past half when the page loses the
-    // focus to another window: nothing turns or fires any more.
-    await gamepad.axis(page, leftStickX, 0.9);
-    await gamepad.button(page, rightTrigger, 0.8);
-    await Promise.all([page.waitForTimeout(150), awaitFrames(page, 2)]);
-    const giveBack = await page.loseFocus();
-    await checkCost(page, 'the stick and the trigger held past half, the focus gone', async () => {}, async () => {}, false);
-    await giveBack();
-    await gamepad.axis(page, leftStickX, 0);
-    await gamepad.button(page, rightTrigger, 0);
-    await checkCost(page, 'A with the focus back', () => gamepad.button(page, A, 1), () => gamepad.button(page, A, 0), true);
-    // Pulled out with A held: the engine stops, and the flight goes on.
-    await gamepad.button(page, A, 1);
-    await Promise.all([page.waitForTimeout(200), awaitFrames(page, 2)]);
-    await gamepad.disconnect(page);
-    await checkCost(page, 'a gamepad pulled out with A held', async () => {}, async () => {}, false);
-  }
-  noPageErrors(page, 'gamepad');
-  await context.close();
-}
-
-await playCases([playWithAGamepad], 'gamepad test');
+await runTest(import.meta.url, 'gamepad test', cases);
