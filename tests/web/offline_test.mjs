@@ -5,9 +5,9 @@
 // old; a server caught half-way through an update, whose files do not
 // match their digests, never installed until they do; and two pages of
 // the same site open at once, where a better record saved by one survives
-// a later save by the other. Any error in a page fails the test.
+// a later save by the other.
 //
-//   node offline_test.mjs --serve PAGE_FOLDER [--engine ENGINE]
+//   node offline_test.mjs --serve PAGE_FOLDER [--engine ENGINE] [--only CASE]
 //   node offline_test.mjs --url http://127.0.0.1:PORT/ [--engine ENGINE]
 //
 // With --serve each case serves a copy of the folder of its own, on an
@@ -16,57 +16,25 @@
 // engine; --url plays the one page given, offline by the browser's own
 // switch where the engine has one, and cannot rebuild it.
 import { createHash } from 'node:crypto';
-import { appendFileSync, copyFileSync, cpSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { appendFileSync, copyFileSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { decodePng } from './picture.mjs';
-import {
-  awaitFlight, awaitStoredRecords, awaitTitle, check, clickGame, noPageErrors, openPage, options, playCases,
-  requireOptions, scratch, storeRecords,
-} from './play.mjs';
-import { serveFolder } from './serve.mjs';
+import { recordBytes, sleep, until } from './game.mjs';
+import { runTest } from './fixture.mjs';
 import { writeServiceWorker } from '../../tools/web/service_worker.mjs';
 
-requireOptions('node offline_test.mjs --serve FOLDER | --url URL');
-
-// How long a page may take to show its title here: this test runs beside
-// others, and the browser test holds the page to its own budget.
-const loading = 20;
-
 const template = new URL('../../src/platform/web/sw.js', import.meta.url).pathname;
-let copies = 0;
 
-// A site for one case: a copy of the page folder on a server of its own,
-// or the address given.
-async function site(address) {
-  if (!options.serve) return { address, folder: null, stop: async () => {}, start: async () => {} };
-  const folder = join(scratch, `site-${++copies}`);
-  cpSync(options.serve, folder, { recursive: true });
-  let server = await serveFolder(folder);
-  const port = server.address().port;
-  return {
-    address: `http://127.0.0.1:${port}/`,
-    folder,
-    stop: () => new Promise((resolve) => {
-      server.closeAllConnections();
-      server.close(resolve);
-    }),
-    start: async () => { server = await serveFolder(folder, port); },
-  };
-}
-
-// Once the page's service worker has filled its cache and is active: the
-// caches' names.
-async function awaitKept(page, seconds = 20) {
-  return page.evaluate(async (seconds) => {
-    const end = Date.now() + seconds * 1000;
-    while (Date.now() < end && (await navigator.serviceWorker.getRegistration())?.active?.state !== 'activated')
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    return caches.keys();
-  }, seconds);
+// Once the page's service worker has filled its cache and is active (or
+// after 20 s): the caches' names.
+async function kept(game) {
+  await until(() => game.evaluate(async () =>
+    (await navigator.serviceWorker.getRegistration())?.active?.state === 'activated'), { seconds: 20 });
+  return game.evaluate(() => caches.keys());
 }
 
 // Each kept file's SHA-256, by its name in the folder.
-const keptFiles = (page, cache) => page.evaluate(async (cache) => {
+const keptFiles = (game, cache) => game.evaluate(async (cache) => {
   const kept = await caches.open(cache);
   const scope = new URL('./', location.href).href;
   const files = {};
@@ -91,12 +59,21 @@ function folderFiles(folder) {
   return files;
 }
 
-// The manifest a phone installs the page by, and its icons at the sizes it
-// declares, as the server hands them over.
+// Once the page is kept: one cache, and where the test has the site's
+// folder, that cache holding its files.
+async function checkKeptWhole(game, site, check, what) {
+  const caches = await kept(game);
+  check(caches.length === 1, `${what}: the page's caches are ${JSON.stringify(caches)}`);
+  if (site.folder && caches.length === 1) {
+    const files = await keptFiles(game, caches[0]);
+    check(sameFiles(files, folderFiles(site.folder)), `${what}: the kept files are not the page's: ${Object.keys(files)}`);
+  }
+}
+
 // A file as the page gets it from its server: its status, its type and
 // its bytes.
-const fetched = async (page, address) => {
-  const answer = await page.evaluate(async (address) => {
+const fetched = async (game, address) => {
+  const answer = await game.evaluate(async (address) => {
     const response = await fetch(address, { cache: 'no-store' });
     const bytes = new Uint8Array(await response.arrayBuffer());
     let text = '';
@@ -106,240 +83,212 @@ const fetched = async (page, address) => {
   return { ...answer, body: Buffer.from(answer.body, 'base64') };
 };
 
-async function manifestAndIcons(browser, address) {
-  const { context, page } = await openPage(browser, address);
-  const link = await page.evaluate(() => document.querySelector('link[rel="manifest"]').href);
-  const response = await fetched(page, link);
-  check(response.ok && /^application\/(manifest\+)?json/.test(response.type), `the manifest: ${response.status} ${response.type}`);
-  const manifest = JSON.parse(response.body.toString());
-  const wanted = { name: 'Quorvalindrex', display: 'fullscreen', orientation: 'landscape',
-    background_color: '#05060d', theme_color: '#05060d' };
-  for (const [field, value] of Object.entries(wanted))
-    check(manifest[field] === value, `the manifest's ${field} is ${manifest[field]}, not ${value}`);
-  check(typeof manifest.short_name === 'string' && manifest.short_name.length > 0 && manifest.short_name.length <= 12,
-    `the manifest's short name is ${manifest.short_name}`);
-  const sizes = new Set();
-  for (const icon of manifest.icons || []) {
-    const file = await fetched(page, new URL(icon.src, link).href);
-    if (!check(file.ok && file.type === icon.type, `the icon ${icon.src}: ${file.status} ${file.type}`)) continue;
-    const picture = decodePng(file.body);
-    check(icon.sizes === `${picture.width}x${picture.height}`, `${icon.src} declares ${icon.sizes}, holds ${picture.width} x ${picture.height}`);
-    sizes.add(icon.sizes);
-  }
-  check(sizes.has('192x192') && sizes.has('512x512'), `the manifest's icons come in ${[...sizes]}`);
-  const worker = await fetched(page, new URL('sw.js', link).href);
-  check(worker.ok && /javascript/.test(worker.type), `sw.js: ${worker.status} ${worker.type}`);
-  noPageErrors(page, 'manifest');
-  await context.close();
-}
-
-// The network gone for a case: its server stopped, and the browser's own
-// switch where the engine has one. False where neither can be (a page
-// served by someone else, in an engine with no switch).
-async function goOffline(browser, here, context, what) {
-  if (!here.folder && !context.setOffline) {
-    console.log(`skipped in ${browser.name}: ${what}: ${browser.lacks.offlineSwitch}, and the page's server is not the test's`);
-    return false;
-  }
-  await here.stop();
-  await context.setOffline?.(true);
-  return true;
-}
-
-// After one visit the page plays with no network: the title, then a run
-// with its music.
-async function offlineAfterOneVisit(browser, address) {
-  const here = await site(address);
-  const { context, page } = await openPage(browser, here.address);
-  check(await awaitTitle(page, loading), 'first visit: no title screen');
-  const caches = await awaitKept(page);
-  check(caches.length === 1, `first visit: the page's caches are ${JSON.stringify(caches)}`);
-  if (here.folder && caches.length === 1) {
-    const kept = await keptFiles(page, caches[0]);
-    check(sameFiles(kept, folderFiles(here.folder)),
-      `first visit: the kept files are not the page's: ${Object.keys(kept)}`);
-  }
-  if (!(await goOffline(browser, here, context, 'offline after one visit'))) return context.close();
-  for (const how of ['reload', 'the software renderer']) {
-    if (how === 'reload') await page.reload();
-    else await page.goto(`${here.address}?renderer=software`);
-    check(await awaitTitle(page, loading), `offline, ${how}: no title screen`);
-    await clickGame(page, 240, 516);
-    check(await awaitFlight(page, 10), `offline, ${how}: START did not start a run`);
-    // The music, which the title does not wait for, comes from the kept
-    // files too.
-    const music = await page.waitForFunction(() => Boolean(window.Module?.SDL2?.audio?.scriptProcessorNode), null,
-      { timeout: 20000 }).then(() => true, () => false);
-    check(music, `offline, ${how}: no music`);
-    await page.waitForTimeout(2500);  // past the zoom, which Escape would skip
-    await page.keyboard.press('Escape');
-    check(await awaitTitle(page, 10), `offline, ${how}: Escape did not return to the title`);
-  }
-  noPageErrors(page, 'offline');
-  await context.close();
-}
-
-// A page rebuilt with one file changed: the next visit online fills a new
-// cache whole, while that visit's page goes on with its own version's
-// files; once no page of the old version is open, the next one opens with
-// the new version alone, and the old cache is gone.
-async function rebuiltPageReplacesTheKeptFiles(browser, address) {
-  if (!options.serve) {
-    console.log('skipped: a page served by someone else cannot be rebuilt here');
-    return;
-  }
-  const here = await site(address);
-  const { context, page: first } = await openPage(browser, here.address);
-  check(await awaitTitle(first, loading), 'first version: no title screen');
-  const [before] = await awaitKept(first);
-  appendFileSync(join(here.folder, 'controls.js'), '// rebuilt\n');
-  const rebuilt = writeServiceWorker(template, here.folder);
-  check(rebuilt.cache !== before, 'the rebuilt page has the same cache name');
-  const rebuiltControls = (page) =>
-    page.evaluate(async () => (await (await fetch('controls.js')).text()).endsWith('// rebuilt\n'));
-
-  await first.reload();  // the old version, which finds the new one
-  check(await awaitTitle(first, loading), 'the visit that finds the new version: no title screen');
-  const filled = await first.evaluate(async (cache) => {
+// What the page's service worker holds once none is installing (or after
+// 30 s): its registration's workers' states, whether it controls the page,
+// and the caches kept.
+async function workerState(game) {
+  await until(() => game.evaluate(async () => !(await navigator.serviceWorker.getRegistration())?.installing),
+    { seconds: 30 });
+  return game.evaluate(async () => {
     const registration = await navigator.serviceWorker.getRegistration();
-    for (let i = 0; i < 300 && !(registration?.waiting && (await caches.keys()).includes(cache)); ++i)
-      await new Promise((resolve) => setTimeout(resolve, 100));
-    return Boolean(registration?.waiting) && (await caches.keys()).includes(cache);
-  }, rebuilt.cache);
-  check(filled, 'the new version was not kept on the visit after the rebuild');
-  const waiting = await keptFiles(first, rebuilt.cache).catch(() => ({}));
-  check(sameFiles(waiting, rebuilt.files), 'the new cache does not hold the new version\'s files');
-  check(!(await rebuiltControls(first)), 'the page opened with the old version got a file of the new one');
-
-  // The old version's page closed, the next opens with the new version.
-  await first.close();
-  const page = await context.newPage();
-  await page.goto(here.address);
-  check(await awaitTitle(page, loading), 'the new version: no title screen');
-  const caches = await awaitKept(page);
-  check(JSON.stringify(caches) === JSON.stringify([rebuilt.cache]),
-    `after the new version took over the caches are ${JSON.stringify(caches)}, not ${rebuilt.cache}`);
-  check(await rebuiltControls(page), 'the page opened after the update is not the new version');
-
-  // And it plays offline as the new version.
-  await goOffline(browser, here, context, 'the new version offline');
-  await page.reload();
-  check(await awaitTitle(page, loading), 'the new version offline: no title screen');
-  check(await rebuiltControls(page), 'offline, the old version came back');
-  for (const each of [first, page]) noPageErrors(each, 'rebuilt page');
-  await context.close();
+    return { installing: Boolean(registration?.installing), waiting: Boolean(registration?.waiting),
+      active: Boolean(registration?.active), controlled: Boolean(navigator.serviceWorker.controller),
+      caches: await caches.keys() };
+  });
 }
 
-// What the page's service worker holds now: its registration's workers'
-// states, whether it controls the page, and the caches kept. Waits first
-// until no worker is installing.
-const workerState = (page) => page.evaluate(async () => {
-  const end = Date.now() + 30000;
-  let registration = await navigator.serviceWorker.getRegistration();
-  while (registration?.installing && Date.now() < end) {
-    await new Promise((resolve) => setTimeout(resolve, 100));
-    registration = await navigator.serviceWorker.getRegistration();
-  }
-  return { installing: Boolean(registration?.installing), waiting: Boolean(registration?.waiting),
-    active: Boolean(registration?.active), controlled: Boolean(navigator.serviceWorker.controller),
-    caches: await caches.keys() };
-});
+const installsDoes = 'The manifest and icons, offline after one visit, a new version taken whole, a half-updated server ' +
+  'installing nothing, two pages keeping the better records';
 
-// A server caught half-way through an update: one file is new, the service
-// worker still the old one, whose digest that file no longer matches. The
-// page plays online, and that version is never installed: no cache of it
-// is kept and it controls no page. Once the server has the matching file
-// again, the next visit installs it whole.
-async function halfUpdatedServerInstallsNothing(browser, address) {
-  if (!options.serve) {
-    console.log('skipped: a page served by someone else cannot be updated half-way here');
-    return;
-  }
-  const here = await site(address);
-  const controls = join(here.folder, 'controls.js');
-  copyFileSync(controls, join(scratch, 'controls.js'));
-  appendFileSync(controls, '// half-way through an update\n');
-  const { context, page } = await openPage(browser, here.address);
-  check(await awaitTitle(page, loading), 'half-way: no title screen');
-  // The worker is registered once the game runs; by then its install has
-  // begun, and it fails.
-  await page.waitForTimeout(1000);
-  const first = await workerState(page);
-  check(!first.waiting && !first.active && !first.controlled && first.caches.length === 0,
-    `half-way: a version whose files do not match was kept: ${JSON.stringify(first)}`);
-  await clickGame(page, 240, 516);
-  check(await awaitFlight(page, 10), 'half-way: START did not start a run');
-  await page.reload();
-  check(await awaitTitle(page, loading), 'half-way, the next visit: no title screen');
-  await page.waitForTimeout(1000);
-  const next = await workerState(page);
-  check(!next.controlled && !next.active && next.caches.length === 0,
-    `half-way, the next visit: the version that does not match took over: ${JSON.stringify(next)}`);
+export const cases = [
+  // The manifest a phone installs the page by, and its icons at the sizes
+  // it declares, as the server hands them over.
+  {
+    name: 'manifestAndIcons',
+    does: installsDoes,
+    async play({ game, check }) {
+      const link = await game.evaluate(() => document.querySelector('link[rel="manifest"]').href);
+      const response = await fetched(game, link);
+      check(response.ok && /^application\/(manifest\+)?json/.test(response.type), `the manifest: ${response.status} ${response.type}`);
+      const manifest = JSON.parse(response.body.toString());
+      const wanted = { name: 'Quorvalindrex', display: 'fullscreen', orientation: 'landscape',
+        background_color: '#05060d', theme_color: '#05060d' };
+      for (const [field, value] of Object.entries(wanted))
+        check(manifest[field] === value, `the manifest's ${field} is ${manifest[field]}, not ${value}`);
+      check(typeof manifest.short_name === 'string' && manifest.short_name.length > 0 && manifest.short_name.length <= 12,
+        `the manifest's short name is ${manifest.short_name}`);
+      const sizes = new Set();
+      for (const icon of manifest.icons || []) {
+        const file = await fetched(game, new URL(icon.src, link).href);
+        if (!check(file.ok && file.type === icon.type, `the icon ${icon.src}: ${file.status} ${file.type}`)) continue;
+        const picture = decodePng(file.body);
+        check(icon.sizes === `${picture.width}x${picture.height}`, `${icon.src} declares ${icon.sizes}, holds ${picture.width} x ${picture.height}`);
+        sizes.add(icon.sizes);
+      }
+      check(sizes.has('192x192') && sizes.has('512x512'), `the manifest's icons come in ${[...sizes]}`);
+      const worker = await fetched(game, new URL('sw.js', link).href);
+      check(worker.ok && /javascript/.test(worker.type), `sw.js: ${worker.status} ${worker.type}`);
+    },
+  },
 
-  // The update completed: the next visit installs the version whole.
-  copyFileSync(join(scratch, 'controls.js'), controls);
-  await page.reload();
-  check(await awaitTitle(page, loading), 'the update completed: no title screen');
-  const kept = await awaitKept(page);
-  check(kept.length === 1, `the update completed: the page's caches are ${JSON.stringify(kept)}`);
-  if (kept.length === 1) {
-    const files = await keptFiles(page, kept[0]);
-    check(sameFiles(files, folderFiles(here.folder)),
-      `the update completed: the kept files are not the page's: ${Object.keys(files)}`);
-  }
-  noPageErrors(page, 'half-way');
-  await context.close();
-  await here.stop();
-}
+  // After one visit the page plays with no network: the title, then a run
+  // with its music.
+  {
+    name: 'offlineAfterOneVisit',
+    does: installsDoes,
+    needs: ['offline'],
+    page: null,
+    async play(t) {
+      const { check } = t;
+      const site = await t.site();
+      const game = await t.open({ at: site.address });
+      await checkKeptWhole(game, site, check, 'first visit');
+      await t.goOffline(site, game);
+      for (const how of ['reload', 'the software renderer']) {
+        if (how === 'reload') await game.page.reload();
+        else await game.page.goto(`${site.address}?renderer=software`);
+        check(await game.title(20), `offline, ${how}: no title screen`);
+        check(await game.start(), `offline, ${how}: START did not start a run`);
+        // The music, which the title does not wait for, comes from the kept
+        // files too.
+        check(await until(() => game.musicReady(), { seconds: 20 }), `offline, ${how}: no music`);
+        await game.page.keyboard.press('Escape');
+        check(await game.title(10), `offline, ${how}: Escape did not return to the title`);
+      }
+    },
+  },
 
-// Two pages of one site, each with the records it loaded, save one after
-// the other: the storage keeps the better of each value. Each page is held
-// before its first frame (which saves the records) until the storage has
-// changed under it.
-async function twoPagesKeepTheBetterRecords(browser, address) {
-  const here = await site(address);
-  const hold = () => {
-    const request = window.requestAnimationFrame.bind(window);
-    const held = [];
-    window.requestAnimationFrame = (callback) => (window.qvGo ? request(callback) : held.push(callback));
-    window.qvRelease = () => {
-      window.qvGo = true;
-      held.splice(0).forEach((callback) => request(callback));
-    };
-  };
-  const { context, page: first } = await openPage(browser, here.address);
-  check(await awaitTitle(first, loading), 'two pages: no title screen');
-  const records = (time, cost) => [time, cost].flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, v >>> 24]);
-  const openHeld = async (stored) => {
-    await storeRecords(first, stored);
-    const page = await context.newPage();
-    await page.addInitScript(hold);
-    await page.goto(here.address);
-    await page.waitForFunction(() => window.Module?.qvStorage === 'ready', null, { polling: 100 });
-    return page;
-  };
-  // One page loads a better time, the other a better cost.
-  const fast = await openHeld(records(83450, 99999));
-  const cheap = await openHeld(records(90000, 12345));
-  const best = records(83450, 12345);
-  await fast.evaluate(() => window.qvRelease());
-  check(await awaitTitle(fast, loading), 'two pages: the first held page shows no title');
-  check(JSON.stringify(await awaitStoredRecords(fast, best)) === JSON.stringify(best),
-    'two pages: the first save lost the stored cost');
-  await cheap.evaluate(() => window.qvRelease());
-  check(await awaitTitle(cheap, loading), 'two pages: the second held page shows no title');
-  await cheap.waitForTimeout(1000);
-  const stored = await awaitStoredRecords(cheap, best);
-  check(JSON.stringify(stored) === JSON.stringify(best), `two pages: after the later save the storage holds ${stored}`);
-  // A page opened now shows both records.
-  await first.reload();
-  check(await awaitTitle(first, loading), 'two pages: no title after a reload');
-  check(JSON.stringify(await awaitStoredRecords(first, best)) === JSON.stringify(best), 'two pages: a reload lost a record');
-  for (const page of [first, fast, cheap]) noPageErrors(page, 'two pages');
-  await context.close();
-  await here.stop();
-}
+  // A page rebuilt with one file changed: the next visit online fills a new
+  // cache whole, while that visit's page goes on with its own version's
+  // files; once no page of the old version is open, the next one opens with
+  // the new version alone, and the old cache is gone.
+  {
+    name: 'rebuiltPageReplacesTheKeptFiles',
+    does: installsDoes,
+    needs: ['server', 'offline'],
+    page: null,
+    async play(t) {
+      const { check } = t;
+      const site = await t.site();
+      const first = await t.open({ at: site.address });
+      const [before] = await kept(first);
+      appendFileSync(join(site.folder, 'controls.js'), '// rebuilt\n');
+      const rebuilt = writeServiceWorker(template, site.folder);
+      check(rebuilt.cache !== before, 'the rebuilt page has the same cache name');
+      const rebuiltControls = (game) =>
+        game.evaluate(async () => (await (await fetch('controls.js')).text()).endsWith('// rebuilt\n'));
 
-await playCases([manifestAndIcons, offlineAfterOneVisit, rebuiltPageReplacesTheKeptFiles, halfUpdatedServerInstallsNothing,
-  twoPagesKeepTheBetterRecords],
-  'offline test');
+      await first.page.reload();  // the old version, which finds the new one
+      check(await first.title(20), 'the visit that finds the new version: no title screen');
+      const filled = await until(() => first.evaluate(async (cache) =>
+        Boolean((await navigator.serviceWorker.getRegistration())?.waiting) && (await caches.keys()).includes(cache),
+      rebuilt.cache), { seconds: 30 });
+      check(filled, 'the new version was not kept on the visit after the rebuild');
+      const waiting = await keptFiles(first, rebuilt.cache).catch(() => ({}));
+      check(sameFiles(waiting, rebuilt.files), 'the new cache does not hold the new version\'s files');
+      check(!(await rebuiltControls(first)), 'the page opened with the old version got a file of the new one');
+
+      // The old version's page closed, the next opens with the new version.
+      await first.close();
+      const game = await t.open({ at: site.address, beside: first });
+      const caches = await kept(game);
+      check(JSON.stringify(caches) === JSON.stringify([rebuilt.cache]),
+        `after the new version took over the caches are ${JSON.stringify(caches)}, not ${rebuilt.cache}`);
+      check(await rebuiltControls(game), 'the page opened after the update is not the new version');
+
+      // And it plays offline as the new version.
+      await t.goOffline(site, game);
+      await game.page.reload();
+      check(await game.title(20), 'the new version offline: no title screen');
+      check(await rebuiltControls(game), 'offline, the old version came back');
+    },
+  },
+
+  // A server caught half-way through an update: one file is new, the service
+  // worker still the old one, whose digest that file no longer matches. The
+  // page plays online, and that version is never installed: no cache of it
+  // is kept and it controls no page. Once the server has the matching file
+  // again, the next visit installs it whole.
+  {
+    name: 'halfUpdatedServerInstallsNothing',
+    does: installsDoes,
+    needs: ['server'],
+    page: null,
+    async play(t) {
+      const { check } = t;
+      const site = await t.site();
+      const controls = join(site.folder, 'controls.js');
+      copyFileSync(controls, `${site.folder}-controls.js`);
+      appendFileSync(controls, '// half-way through an update\n');
+      const game = await t.open({ at: site.address });
+      // The worker is registered once the game runs; by then its install has
+      // begun, and it fails.
+      await sleep(1000);
+      const first = await workerState(game);
+      check(!first.waiting && !first.active && !first.controlled && first.caches.length === 0,
+        `a version whose files do not match was kept: ${JSON.stringify(first)}`);
+      await game.click('START');
+      check(await game.flight(10), 'START did not start a run');
+      await game.page.reload();
+      check(await game.title(20), 'the next visit: no title screen');
+      await sleep(1000);
+      const next = await workerState(game);
+      check(!next.controlled && !next.active && next.caches.length === 0,
+        `the next visit: the version that does not match took over: ${JSON.stringify(next)}`);
+
+      // The update completed: the next visit installs the version whole.
+      copyFileSync(`${site.folder}-controls.js`, controls);
+      await game.page.reload();
+      check(await game.title(20), 'the update completed: no title screen');
+      await checkKeptWhole(game, site, check, 'the update completed');
+    },
+  },
+
+  // Two pages of one site, each with the records it loaded, save one after
+  // the other: the storage keeps the better of each value. Each page is held
+  // before its first frame (which saves the records) until the storage has
+  // changed under it.
+  {
+    name: 'twoPagesKeepTheBetterRecords',
+    does: installsDoes,
+    needs: ['initScripts'],
+    page: null,
+    async play(t) {
+      const { check } = t;
+      const site = await t.site();
+      const hold = () => {
+        const request = window.requestAnimationFrame.bind(window);
+        const held = [];
+        window.requestAnimationFrame = (callback) => (window.qvGo ? request(callback) : held.push(callback));
+        window.qvRelease = () => {
+          window.qvGo = true;
+          held.splice(0).forEach((callback) => request(callback));
+        };
+      };
+      const first = await t.open({ at: site.address });
+      const openHeld = async (stored) => {
+        await first.storeRecords(stored);
+        const game = await t.open({ at: site.address, beside: first, init: hold, title: false });
+        check(await until(() => game.storageReady(), { seconds: 30 }), 'a held page\'s storage never loaded');
+        return game;
+      };
+      // One page loads a better time, the other a better cost.
+      const fast = await openHeld(recordBytes(83450, 99999));
+      const cheap = await openHeld(recordBytes(90000, 12345));
+      const best = recordBytes(83450, 12345);
+      await fast.evaluate(() => window.qvRelease());
+      check(await fast.title(20), 'the first held page shows no title');
+      check(await fast.hasRecords(best), 'the first save lost the stored cost');
+      await cheap.evaluate(() => window.qvRelease());
+      check(await cheap.title(20), 'the second held page shows no title');
+      await sleep(1000);
+      check(await cheap.hasRecords(best), `after the later save the storage holds ${await cheap.records()}`);
+      // A page opened now shows both records.
+      await first.page.reload();
+      check(await first.title(20), 'no title after a reload');
+      check(await first.hasRecords(best), 'a reload lost a record');
+    },
+  },
+];
+
+await runTest(import.meta.url, 'offline test', cases);
