@@ -249,7 +249,7 @@ for (const renderer of ['webgl', 'software']) {
 // ------------------------------------------------------------ a phone
 
 // Touches through the DevTools protocol, as the browser test makes them.
-const { touchScreen } = await import('../../tests/web/touch.mjs');
+const { touchScreen } = await import('../../tests/web/engines/chromium.mjs');
 {
   const context = await browser.newContext({ viewport: { width: 844, height: 390 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const page = await context.newPage();

@@ -41,7 +41,7 @@ import { mkdtempSync, realpathSync, rmSync, cpSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { engines, launchEngine } from './engines.mjs';
+import { engines, launchEngine } from './engines/index.mjs';
 import { gamePage } from './game.mjs';
 import { serveFolder, servePage, stopServer } from './serve.mjs';
 
@@ -82,15 +82,13 @@ function fail(what) {
 const wanted = (only, name) => !only || only.some((each) => name === each || name.startsWith(`${each}/`));
 
 // Where the engine lacks `need` for this run, why; null where it has it.
-// The engines say some of their gaps in words of their own; WebKit's
-// driver has the test's server put a script before the page's own, which
-// only the test's server can.
-const engineWords = { liftOneFinger: 'oneFinger', cancelTouch: 'cancel' };
+// What the test's server does in the driver's stead it can do only where
+// the page is the test's to serve.
 function gap(browser, need, ownServer) {
+  const byServer = browser.byServer[need];
+  if (byServer) return ownServer ? null : `${byServer}, and the page is served by someone else`;
   if (need === 'server' && !ownServer) return 'the page is served by someone else, not by the test';
-  if (browser.initByServer && ['initScripts', 'console', 'offline'].includes(need) && !ownServer)
-    return 'classic WebDriver: the test\'s server stands in for it, and the page is served by someone else';
-  return browser.lacks[need] ?? browser.lacks[engineWords[need]] ?? null;
+  return browser.lacks[need] ?? null;
 }
 
 // Plays `cases` when `module` (the test file's import.meta.url) is the file
@@ -173,7 +171,7 @@ const caseSeconds = 150;
 //   t.goOffline(site, game)  the network gone for that page
 //   t.hostPage(html) a page of `html` on another origin, to hold the game's
 //                    page in a frame: its address
-//   t.launch(how)    another browser of the engine (engines.mjs)
+//   t.launch(how)    another browser of the engine (engines/index.mjs)
 //   t.browser, t.scratch, t.options
 async function playCase(run, kase, rows) {
   const { browser, options } = run;
@@ -240,7 +238,7 @@ async function playCase(run, kase, rows) {
     // has one.
     async goOffline(site, game) {
       await site.stop();
-      await game.context.setOffline?.(true);
+      if (!browser.lacks.offline && !browser.byServer.offline) await game.context.setOffline(true);
     },
     async hostPage(html) {
       const server = await servePage(html);

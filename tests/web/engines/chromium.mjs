@@ -1,0 +1,99 @@
+// Debian's Chromium, headless, driven by playwright-core over the DevTools
+// protocol; its fingers are the protocol's touch events.
+import { libraryPage } from './library.mjs';
+
+export const name = 'Chromium';
+
+export const lacks = {
+  liftOneFinger: 'the DevTools protocol lifts every finger at once (a touchEnd carries no touch points)',
+  hiding: 'under its driver every page shows, with its display frames: a tab behind another, a minimised window',
+};
+export const has = {
+  fasterDisplay: 'its frame-rate limit lifted',
+};
+
+const flags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+  '--autoplay-policy=user-gesture-required'];
+
+export async function launch(scratch, { fasterDisplay = false, viewport: standard, phone: phoneDevice }) {
+  const { chromium } = await import('playwright-core');
+  const faster = fasterDisplay ? ['--disable-frame-rate-limit', '--disable-gpu-vsync', '--disable-gpu'] : [];
+  const browser = await chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
+    args: [...flags, ...faster] });
+  return {
+    close: () => browser.close(),
+    async newContext({ viewport = standard, phone = false } = {}) {
+      const context = await browser.newContext({ viewport, ...(phone ? phoneDevice : { deviceScaleFactor: 1 }) });
+      return {
+        setOffline: (offline) => context.setOffline(offline),
+        close: () => context.close(),
+        async newPage() {
+          const page = await context.newPage();
+          return libraryPage(page, {
+            key: (key) => (key === ' ' ? 'Space' : key),
+            screenshot: () => page.screenshot({ animations: 'allow', caret: 'initial' }),
+            addInitScript: (fn) => page.addInitScript(fn),
+            setViewportSize: (size) => page.setViewportSize(size),
+            touches: () => touchScreen(page),
+            // Another page of the context in front, with the focus: this
+            // page loses it as a window does (the driver otherwise has every
+            // page act focused).
+            async loseFocus() {
+              const cdp = await context.newCDPSession(page);
+              await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+              const other = await context.newPage();
+              await other.bringToFront();
+              return async () => {
+                await other.close();
+                await page.bringToFront();
+                await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: true });
+                await cdp.detach();
+              };
+            },
+          });
+        },
+      };
+    },
+  };
+}
+
+// Fingers on a playwright page through the DevTools protocol's touch
+// events, as a touch screen sends them: each call gives every finger down
+// now, and the browser makes the touchstart, touchmove and touchend events
+// of what changed. Positions are the page's CSS pixels. (The web benchmark
+// touches the page with it too.)
+export async function touchScreen(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const fingers = new Map();
+  const send = (type) => cdp.send('Input.dispatchTouchEvent', {
+    type,
+    touchPoints: [...fingers].map(([id, { x, y }]) => ({ id, x, y, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+  return {
+    down: (id, x, y) => {
+      fingers.set(id, { x, y });
+      return send('touchStart');
+    },
+    move: (id, x, y) => {
+      fingers.set(id, { x, y });
+      return send('touchMove');
+    },
+    // Every finger up at once: the protocol lifts no finger alone. With
+    // none down (a cancel took them) there is nothing to lift.
+    up: () => {
+      if (fingers.size === 0) return Promise.resolve();
+      fingers.clear();
+      return send('touchEnd');
+    },
+    cancel: () => {
+      if (fingers.size === 0) return Promise.resolve();
+      fingers.clear();
+      return send('touchCancel');
+    },
+    async tap(x, y) {
+      await this.down(1, x, y);
+      await this.up();
+    },
+  };
+}
