@@ -18,6 +18,7 @@
 //   name    its name in the log and for --only; a table's rows are
 //           TABLE/ROW (see `table`)
 //   does    what it tests, as the engine table in the docs says it
+//           (engine_table.mjs writes that table from these)
 //   needs   what it needs of the engine or of the run, by the names of
 //           `needs` below: where one is missing the case is skipped, with
 //           the reason

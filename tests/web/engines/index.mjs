@@ -17,7 +17,8 @@
 // `needs` in ../fixture.mjs, and the reason), what the test's server does
 // in its stead where the test serves the page, as `byServer`, and how it
 // does what it does its own way, as `has`; the fixture skips a case that
-// needs what the engine lacks. Nothing an engine lacks is in its API.
+// needs what the engine lacks, and engine_table.mjs writes the docs' table
+// from the three. Nothing an engine lacks is in its API.
 //
 // A browser: newContext({ viewport, phone }) gives a context (a storage of
 // its own; `phone` a phone's touch screen, where the engine has `touch`),
