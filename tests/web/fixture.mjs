@@ -161,8 +161,6 @@ const caseSeconds = 150;
 //                    game
 //   t.check(ok, what) a check of the case's: false fails it, saying `what`
 //   t.rows           the rows to play
-//   t.gap(need)      why this engine lacks `need` (null where it has it),
-//                    for a step that works around it
 //   t.address        the page's address
 //   t.files          the test's server's rules for its files (serve.mjs):
 //                    hold one back, break it off, give it another type
@@ -224,7 +222,6 @@ async function playCase(run, kase, rows) {
 
   const t = {
     check, open, rows: [],
-    gap: (need) => gap(browser, need, ownServer),
     address: run.address, files: run.server?.files, browser, scratch: run.scratch, options,
     async site() {
       if (!ownServer) return { address: run.address, folder: null, stop: async () => {} };
@@ -253,7 +250,7 @@ async function playCase(run, kase, rows) {
     },
   };
   for (const row of rows) {
-    const lacking = (row.needs ?? []).find((need) => t.gap(need));
+    const lacking = (row.needs ?? []).find((need) => gap(browser, need, ownServer));
     if (lacking) skipped(`${kase.name}/${row.name}`, lacking);
     else t.rows.push(row);
   }

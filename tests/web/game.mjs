@@ -48,7 +48,7 @@ const zoomMs = 2000;
 
 // The pixel at the game's own (x, y) in a picture of the canvas at whatever
 // size the page shows it.
-export function gamePixel(picture, x, y) {
+function gamePixel(picture, x, y) {
   return pixel(picture, Math.floor((x + 0.5) * picture.width / 800), Math.floor((y + 0.5) * picture.height / 600));
 }
 
@@ -210,7 +210,6 @@ export function gamePage(page, { software = false } = {}) {
 
   const game = {
     page,
-    software,
     evaluate,
     closed: false,
     async close() {
@@ -229,7 +228,6 @@ export function gamePage(page, { software = false } = {}) {
     title: (seconds = 10) => showing(onTitle, seconds),
     // Whether the flight with its HUD comes within `seconds`.
     flight: async (seconds = 5) => Boolean(await showing(flying, seconds)),
-    inFlight: async () => flying(await picture()),
 
     // A click (or with `screen`, a tap of a finger) at a named point of the
     // game or the game's pixel [x, y].
