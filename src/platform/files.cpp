@@ -62,7 +62,9 @@ namespace {
 // brought; the files the game keeps live in a folder of the page origin's
 // storage (IndexedDB), so that a reload, a second tab or a later visit
 // finds them. Where the browser refuses that storage, the folder still
-// keeps them for the visit, and the console says so once.
+// keeps them for the visit, the console says so once, and so does the page
+// to the player (Module.onStorageRefused), who would otherwise lose the
+// records unwarned.
 constexpr const char* storageFolder = "/records";
 bool storageMounted = false;
 
@@ -70,8 +72,10 @@ bool storageMounted = false;
 // that is: "loading", then "ready", or "none" when the browser refused.
 EM_JS(void, mountStorage, (), {
     var refused = function(why) {
-        if (!Module['qvStorageWarned'])
+        if (!Module['qvStorageWarned']) {
             console.warn('Quorvalindrex: the browser keeps no records (' + why + '); they last for this visit only');
+            if (typeof Module['onStorageRefused'] == 'function') Module['onStorageRefused']();
+        }
         Module['qvStorageWarned'] = true;
         Module['qvStorage'] = 'none';
     };
@@ -125,6 +129,7 @@ EM_JS(void, saveStorage, (const char* file, int rule), {
         if (Module['qvStorageWarned']) return;
         Module['qvStorageWarned'] = true;
         console.warn('Quorvalindrex: the browser did not store the records (' + error + '); they last for this visit only');
+        if (typeof Module['onStorageRefused'] == 'function') Module['onStorageRefused']();
     };
     var bytes = function(array) { return Uint8Array.from(array, function(b) { return b & 255; }); };
     // The rule sees the stored bytes (size -1: no such file) and ours.

@@ -44,10 +44,28 @@ function samePicture(check, seen, expected, tolerance, what, skip) {
 }
 
 const software = 'renderer=software';
+
+// The storage line as game.storageLine() gives it: showing where `shown`,
+// with its link to the game's own page in a new tab, and none where not.
+function checkStorageLine(check, line, shown, what) {
+  if (!check(line.shown === shown, `${what}: the storage line ${line.shown ? 'shows' : 'does not show'}`) || !shown) return;
+  const { link } = line;
+  check(link && link.href === link.page && link.target === '_blank' && link.rel.split(' ').includes('noopener'),
+    `${what}: the storage line's link is ${JSON.stringify(link)}`);
+}
 const titleDoes = 'The title: the software renderer\'s pixel for pixel, WebGL\'s within 4 levels off the planets\' rims';
 const recordsDoes = 'The records in IndexedDB across reloads, a damaged file repaired, storage refused';
 const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game, Play again';
 const pageDoes = 'A page smaller than the game, no scrolling, no WebGL, no WebAssembly';
+const frameDoes = 'In another site\'s frame: START clicked, the keys, no scrolling of the site\'s page, Escape, the records across a reload';
+
+// A web-game site's page showing the game's page at `address` in a frame
+// of 800 x 700 CSS pixels (the picture's 800 x 600 and the lines under
+// it), with far more of the page below it, so that it scrolls.
+const framingPage = (address) => `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Games</title>
+<style>body { margin: 0; background: #333; } iframe { display: block; width: 800px; height: 700px; border: 0; }</style>
+</head><body><iframe src="${address}" allow="autoplay; fullscreen; gamepad"></iframe><div style="height: 4000px"></div></body></html>`;
 
 export const cases = [
   // The first visit stores the default records; a record kept from an
@@ -182,7 +200,10 @@ export const cases = [
   },
 
   // Where the browser keeps nothing the game plays with this visit's
-  // records and says so once.
+  // records and says so once on the console, and on the page in a line
+  // under the picture, with a link to the game's own page in a new tab;
+  // the line's room is there from the start, so a page beside it, which
+  // keeps its storage and shows no such line, is laid out the same.
   {
     name: 'storageRefused',
     does: recordsDoes,
@@ -197,6 +218,67 @@ export const cases = [
       await until(async () => (await game.said(/records/)).length > 0, { seconds: 3 });
       const said = await game.said(/records/);
       check(said.length === 1, `the console said ${JSON.stringify(said)}`);
+      checkStorageLine(check, await game.storageLine(), true, 'storage refused');
+
+      const keeping = await t.open({ query: software, beside: game });
+      check(await keeping.storageReady(), 'the page beside it has no storage');
+      checkStorageLine(check, await keeping.storageLine(), false, 'storage kept');
+      for (const element of ['#canvas', '#controls', '#storage']) {
+        const [refused, kept] = [await game.box(element), await keeping.box(element)];
+        check(JSON.stringify({ ...refused, shown: 0 }) === JSON.stringify({ ...kept, shown: 0 }),
+          `${element} is at ${JSON.stringify(refused)} with storage refused, ${JSON.stringify(kept)} with it kept`);
+      }
+    },
+  },
+
+  // Web-game sites show the game in a frame of a page of theirs, another
+  // site's. A click into the frame starts a run; the game's keys reach it
+  // and never scroll the site's page, which could scroll; Escape returns to
+  // the title. The records survive a reload of the site's page where the
+  // engine keeps a frame's storage; where it does not, the storage line
+  // says so.
+  {
+    name: 'inAnotherSitesFrame',
+    does: frameDoes,
+    page: null,
+    async play(t) {
+      const { check } = t;
+      const host = await t.hostPage(framingPage(`${t.address}?${software}`));
+      const game = await t.open({ at: host, frame: { query: software } });
+      if (!game.titled) return;
+      samePicture(check, game.titled, headlessTitle(t), 0, 'title in a frame');
+      if (!check(await game.start(), 'a click on START in the frame did not start a run')) return;
+
+      const keysSeen = await game.watchKeys();
+      for (const [key, jets] of [['ArrowUp', 3], ['ArrowLeft', 1], ['ArrowRight', 1]]) {
+        await game.page.keyboard.down(key);
+        await sleep(100);
+        const firing = await game.jetsFiring(300);
+        await game.page.keyboard.up(key);
+        check(firing === jets, `${key} held in the frame fires ${firing} jets a millisecond, not ${jets}`);
+      }
+      for (const key of ['ArrowDown', 'Space', 'PageDown']) await game.page.keyboard.press(key);
+      const seen = await keysSeen();
+      const pressed = ['ArrowUp', 'ArrowLeft', 'ArrowRight', 'ArrowDown', ' ', 'PageDown'];
+      check(JSON.stringify(seen) === JSON.stringify(pressed.map((key) => [key, true])),
+        `the game's page saw the keys ${JSON.stringify(seen)}, not ${JSON.stringify(pressed)}, each kept from the browser`);
+      const scrolled = await game.hostScroll();
+      check(scrolled[0] === 0 && scrolled[1] === 0, `the game's keys scrolled the site's page to ${scrolled}`);
+      await game.page.keyboard.press('Escape');
+      check(await game.title(5), 'Escape in the frame did not return to the title');
+      await game.click('middle');  // the pointer off START, which it would light
+
+      const refused = await game.storageRefused();
+      console.log(`storage in another site's frame: ${refused ? 'refused' : 'kept'} (${await game.evaluate(() => Module.qvStorage)})`);
+      if (!refused) {
+        await game.storeRecords(someRecords);
+      }
+      await game.page.reload();
+      const again = await game.title();
+      if (check(again, 'after a reload of the site\'s page: no title screen'))
+        samePicture(check, again, headlessTitle(t, refused ? null : someRecords), 0, 'title in a frame after a reload');
+      console.log(`after a reload: ${await game.evaluate(() => Module.qvStorage)}; records ${JSON.stringify(await game.records().catch((e) => String(e)))}`);
+      checkStorageLine(check, await game.storageLine(), refused, 'in another site\'s frame');
     },
   },
 

@@ -168,8 +168,9 @@ const caseSeconds = 150;
 //                    origin of its own, to change and stop (--url: the page
 //                    given, which can be neither)
 //   t.goOffline(site, game)  the network gone for that page
-//   t.hostPage(html) a page of `html` on another origin, to hold the game's
-//                    page in a frame: its address
+//   t.hostPage(html) a page of `html` on another site (localhost, where the
+//                    game's is 127.0.0.1), to hold the game's page in a
+//                    frame: its address
 //   t.launch(how)    another browser of the engine (engines/index.mjs)
 //   t.browser, t.scratch, t.options
 async function playCase(run, kase, rows) {
@@ -193,8 +194,10 @@ async function playCase(run, kase, rows) {
   // shares. `init` runs in the page before its own scripts, at every load.
   // Waits `title` seconds for the title (the test's time unless said; none
   // where false), and fails the case where it does not come: the game has
-  // the title's picture as `titled`.
-  async function open({ at = run.address, query = '', viewport, phone = false, init, title, beside, browser: other } = {}) {
+  // the title's picture as `titled`. With `frame`, the page at `at` (a
+  // host page's) shows the game in its <iframe>, whose address has the
+  // query `frame.query`.
+  async function open({ at = run.address, query = '', viewport, phone = false, init, title, beside, browser: other, frame } = {}) {
     for (const [given, need] of [[init, 'initScripts'], [phone, 'touch']])
       if (given && !declared(need)) throw new Error(`a page of ${kase.name} wants ${need}, which the case does not declare`);
     // A driver that reads the console in the page (WebKit's) reads it from
@@ -208,7 +211,7 @@ async function playCase(run, kase, rows) {
     }
     const page = await context.newPage();
     if (init) await page.addInitScript(init);
-    const game = gamePage(page, { software: /\brenderer=software\b/.test(query) });
+    const game = gamePage(page, { software: /\brenderer=software\b/.test(frame ? frame.query ?? '' : query), framed: Boolean(frame) });
     game.context = context;
     games.push(game);
     await page.goto(query ? `${at}?${query}` : at);
@@ -241,7 +244,7 @@ async function playCase(run, kase, rows) {
     async hostPage(html) {
       const server = await servePage(html);
       servers.push(server);
-      return `http://127.0.0.1:${server.address().port}/`;
+      return `http://localhost:${server.address().port}/`;
     },
     async launch(how) {
       const other = await launchEngine(run.engine, run.scratch, how);

@@ -83,8 +83,8 @@ const hudTop = 540;
 // The texts at `places` ([x, y, glyphs]) in the figures' colour, read from
 // one frame of the canvas of SDL's software renderer, whose pixels are the
 // game's own. Null for a text with a glyph that is none of `readable`.
-async function readTexts(page, places) {
-  const areas = await page.evaluate((places) => {
+async function readTexts(evaluate, places) {
+  const areas = await evaluate((places) => {
     const canvas = document.getElementById('canvas').getContext('2d');
     return places.map(([x, y, cells]) => Array.from(canvas.getImageData(x, y, cells * 16, 32).data));
   }, places);
@@ -145,20 +145,37 @@ export function countDisplayFrames() {
 
 // The game in `page`, which shows it with SDL's software renderer when
 // `software` (its address asks for ?renderer=software): then the canvas
-// holds the game's own pixels and the HUD's figures read exactly.
-export function gamePage(page, { software = false } = {}) {
-  const evaluate = (fn, arg) => page.evaluate(fn, arg);
+// holds the game's own pixels and the HUD's figures read exactly. Where
+// `framed`, `page` is another site's that shows the game's page in its
+// <iframe>, as web-game sites do: every look into the game's page is made
+// in the frame, and positions are the viewport's, frame and all.
+export function gamePage(page, { software = false, framed = false } = {}) {
+  const evaluate = framed ? (fn, arg) => page.evaluateInFrame(fn, arg) : (fn, arg) => page.evaluate(fn, arg);
 
+  // The viewport's CSS position of the game's page's top left corner: the
+  // frame's, inside its border. The page around a frame is the test's own,
+  // which never moves it (its scroll is checked), and a look at it between
+  // two looks into the frame can cost the game its focus (WebKit's
+  // driver), so it is looked at once.
+  let corner = framed ? null : [0, 0];
+  const pageCorner = async () => (corner ??= await page.evaluate(() => {
+    const frame = document.querySelector('iframe');
+    const box = frame.getBoundingClientRect();
+    return [box.left + frame.clientLeft, box.top + frame.clientTop];
+  }));
   // The canvas's box: its CSS box, and the device pixels the browser
   // snapped it to on the screen (where an element's own screenshot would
   // cut it at its fractional CSS position).
-  const canvasBox = () => evaluate(() => {
-    const box = document.getElementById('canvas').getBoundingClientRect();
-    const scale = window.devicePixelRatio;
-    const [left, top] = [Math.round(box.left * scale), Math.round(box.top * scale)];
-    return { x: box.left, y: box.top, width: box.width, height: box.height, scale,
-      device: { left, top, width: Math.round(box.right * scale) - left, height: Math.round(box.bottom * scale) - top } };
-  });
+  const canvasBox = async () => {
+    const [x, y] = await pageCorner();
+    const { left: l, top: t, right: r, bottom: b, scale } = await evaluate(() => {
+      const { left, top, right, bottom } = document.getElementById('canvas').getBoundingClientRect();
+      return { left, top, right, bottom, scale: window.devicePixelRatio };
+    });
+    const [left, top] = [Math.round((x + l) * scale), Math.round((y + t) * scale)];
+    return { x: x + l, y: y + t, width: r - l, height: b - t, scale,
+      device: { left, top, width: Math.round((x + r) * scale) - left, height: Math.round((y + b) * scale) - top } };
+  };
 
   // The canvas as the screen shows it, cut from a picture of the viewport.
   async function picture() {
@@ -201,7 +218,7 @@ export function gamePage(page, { software = false } = {}) {
 
   const frameCount = () => evaluate(() => window.Module?.gameFrames ?? 0);
   const figures = async () => {
-    const [time, cost] = await readTexts(page, [hudTime, hudCost]);
+    const [time, cost] = await readTexts(evaluate, [hudTime, hudCost]);
     const clock = time && time.match(/^(\d+):(\d\d)\.(\d\d)$/);
     const dollars = cost && cost.match(/^ *(\d+)\$$/);
     if (!clock || !dollars) return null;
@@ -331,6 +348,20 @@ export function gamePage(page, { software = false } = {}) {
       Object.values(window.Module?.qvDownloads ?? {}).every((download) => download.state !== 1)),
     // The records' storage loaded (as it is before the first frame).
     storageReady: () => evaluate(() => window.Module?.qvStorage === 'ready'),
+    // Whether the browser refused the page's storage (the game then keeps
+    // the records for the visit alone).
+    storageRefused: () => evaluate(() => window.Module?.qvStorage === 'none'),
+    // The line under the picture that says the records last for this visit
+    // only: whether it shows, and its link's address, target and rel, with
+    // the address of the game's page for comparison.
+    async storageLine() {
+      const shown = Boolean((await box('#storage'))?.shown);
+      const link = await evaluate(() => {
+        const anchor = document.querySelector('#storage a');
+        return anchor && { href: anchor.href, target: anchor.target, rel: anchor.rel, page: location.href.split('#')[0] };
+      });
+      return { shown, link };
+    },
 
     // The stored record file's bytes in the page origin's storage (IDBFS),
     // or null where there is none.
@@ -382,6 +413,18 @@ export function gamePage(page, { software = false } = {}) {
       return true;
     },
     scroll: () => evaluate(() => [window.scrollX, window.scrollY]),
+    // The scroll of the page that shows the game in its frame.
+    hostScroll: () => page.evaluate(() => [window.scrollX, window.scrollY]),
+    // The keys that reach the game's page from now on, each as [key,
+    // whether the page kept the browser from acting on it]: gives a
+    // function that takes those seen since it last did.
+    async watchKeys() {
+      await evaluate(() => {
+        window.qvKeysSeen = [];
+        window.addEventListener('keydown', (event) => window.qvKeysSeen.push([event.key, event.defaultPrevented]));
+      });
+      return () => evaluate(() => window.qvKeysSeen.splice(0));
+    },
     // Makes the page one that could scroll (the game's page never can), so
     // that a key or a finger that scrolled it would show.
     makeScrollable: () => evaluate(() => {

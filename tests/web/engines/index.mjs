@@ -25,7 +25,8 @@
 // and close(). A context: newPage(), setOffline(offline) (where the engine
 // has `offline`), close().
 //
-// A page: goto(url), reload(), evaluate(fn, arg), addInitScript(fn) before
+// A page: goto(url), reload(), evaluate(fn, arg), evaluateInFrame(fn, arg)
+// (in the document of the page's first <iframe>), addInitScript(fn) before
 // its first goto, screenshot() of the viewport (PNG), keyboard.down/up/
 // press(key) with the DOM's key names ('Space' too), mouse.click(x, y),
 // setViewportSize(size), close(), loseFocus() (another window in front,

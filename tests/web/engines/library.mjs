@@ -15,6 +15,11 @@ export function libraryPage(page, own) {
     goto: (url) => page.goto(url),
     reload: () => page.reload(),
     evaluate: (fn, arg) => page.evaluate(fn, arg),
+    async evaluateInFrame(fn, arg) {
+      const frame = page.frames().find((each) => each.parentFrame() === page.mainFrame());
+      if (!frame) throw new Error('the page holds no frame');
+      return frame.evaluate(fn, arg);
+    },
     keyboard: {
       down: (name) => page.keyboard.down(key(name)),
       up: (name) => page.keyboard.up(key(name)),

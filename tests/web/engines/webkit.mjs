@@ -94,9 +94,13 @@ export async function launch(scratch, { viewport: standard }) {
       sessions.add(sessionId);
       const session = `/session/${sessionId}`;
       let current = await call('GET', `${session}/window`);
+      // Whether it switched: a window switched to has its page, not a
+      // frame, as the current context.
       const on = async (handle) => {
-        if (current !== handle) await call('POST', `${session}/window`, { handle });
+        if (current === handle) return false;
+        await call('POST', `${session}/window`, { handle });
         current = handle;
+        return true;
       };
       // A window no page uses: the session's first, and one whose page was
       // closed when it was the last (closing a session's last window ends
@@ -155,12 +159,28 @@ function watchThePage() {
 
 async function webKitPage(context, handle, viewport) {
   const { session, call, on } = context;
+  // Where commands go: the page itself, or the document of its frame.
+  // Switching between the two makes the frame's window lose the focus and
+  // take it back (which lets go of every key and click the game has not
+  // read yet), so the commands stay in the frame once it has been looked
+  // into, keys and clicks too, until the page itself is looked at; a page
+  // that shows the game in a frame keeps it at the viewport's corner, where
+  // a click's place is the same in either.
+  let inFrame = false;
+  let framed = false;
   const at = async (method, path, body) => {
-    await on(handle);
+    if (await on(handle)) inFrame = false;
     return call(method, `${session}${path}`, body);
   };
+  const into = async (frame) => {
+    if (await on(handle)) inFrame = false;
+    if (frame === inFrame) return;
+    await call('POST', `${session}${frame ? '/frame' : '/frame/parent'}`, frame ? { id: 0 } : {});
+    inFrame = frame;
+  };
   let init = null;
-  const run = async (fn, arg) => {
+  const run = async (fn, arg, { frame = false } = {}) => {
+    await into(frame);
     const answer = await at('POST', '/execute/async', {
       script: `const done = arguments[arguments.length - 1];
         Promise.resolve().then(() => (${fn})(arguments[0]))
@@ -201,19 +221,25 @@ async function webKitPage(context, handle, viewport) {
   const pointer = (actions) => at('POST', '/actions', {
     actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
   });
-  const key = (type, name) => at('POST', '/actions', {
-    actions: [{ type: 'key', id: 'keyboard', actions: [{ type, value: webDriverKeys[name] ?? name }] }],
-  });
+  // Classic WebDriver sends keys to the focused element of the current
+  // context, which for a page that shows the game in its frame is the
+  // <iframe> itself, where a keyboard's keys would go into the frame.
+  const key = async (type, name) => {
+    await into(framed);
+    return at('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions: [{ type, value: webDriverKeys[name] ?? name }] }] });
+  };
   const adapter = {
     errors: [],
     console: [],
     async goto(url) {
       await collect();
+      await into(false);
       await at('POST', '/url', { url: init ? initAddress(url, `(${watchThePage})(); (${init})();`) : url });
       await watch();
     },
     async reload() {
       await collect();
+      await into(false);
       await at('POST', '/refresh');
       await watch();
     },
@@ -221,6 +247,11 @@ async function webKitPage(context, handle, viewport) {
       const value = await run(fn, arg);
       await collect();
       return value;
+    },
+    // In the page's frame, the current context for that one command.
+    evaluateInFrame(fn, arg) {
+      framed = true;
+      return run(fn, arg, { frame: true });
     },
     addInitScript(fn) {
       init = fn;
