@@ -57,7 +57,8 @@ const titleDoes = 'The title: the software renderer\'s pixel for pixel, WebGL\'s
 const recordsDoes = 'The records in IndexedDB across reloads, a damaged file repaired, storage refused';
 const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game, Play again';
 const pageDoes = 'A page smaller than the game, no scrolling, no WebGL, no WebAssembly';
-const frameDoes = 'In another site\'s frame: START clicked, the keys, no scrolling of the site\'s page, Escape, the records across a reload';
+const frameDoes = 'In another site\'s frame: START clicked, the keys, no scrolling of the site\'s page, Escape; the storage line only where the engine refuses the frame its storage';
+const frameRecordsDoes = 'In another site\'s frame: the records across a reload of the site\'s page';
 
 // A web-game site's page showing the game's page at `address` in a frame
 // of 800 x 700 CSS pixels (the picture's 800 x 600 and the lines under
@@ -235,50 +236,62 @@ export const cases = [
   // site's. A click into the frame starts a run; the game's keys reach it
   // and never scroll the site's page, which could scroll; Escape returns to
   // the title. The records survive a reload of the site's page where the
-  // engine keeps a frame's storage; where it does not, the storage line
-  // says so.
+  // engine keeps a frame's storage by its defaults; where it refuses it,
+  // the storage line says so, and it shows nowhere else.
   {
     name: 'inAnotherSitesFrame',
     does: frameDoes,
     page: null,
+    rows: [
+      { name: 'startKeysEscape' },
+      { name: 'recordsAcrossReload', needs: ['frameStorage'], does: frameRecordsDoes },
+      { name: 'storageLine' },
+    ],
     async play(t) {
       const { check } = t;
       const host = await t.hostPage(framingPage(`${t.address}?${software}`));
       const game = await t.open({ at: host, frame: { query: software } });
       if (!game.titled) return;
       samePicture(check, game.titled, headlessTitle(t), 0, 'title in a frame');
-      if (!check(await game.start(), 'a click on START in the frame did not start a run')) return;
-
-      const keysSeen = await game.watchKeys();
-      for (const [key, jets] of [['ArrowUp', 3], ['ArrowLeft', 1], ['ArrowRight', 1]]) {
-        await game.page.keyboard.down(key);
-        await sleep(100);
-        const firing = await game.jetsFiring(300);
-        await game.page.keyboard.up(key);
-        check(firing === jets, `${key} held in the frame fires ${firing} jets a millisecond, not ${jets}`);
-      }
-      for (const key of ['ArrowDown', 'Space', 'PageDown']) await game.page.keyboard.press(key);
-      const seen = await keysSeen();
-      const pressed = ['ArrowUp', 'ArrowLeft', 'ArrowRight', 'ArrowDown', ' ', 'PageDown'];
-      check(JSON.stringify(seen) === JSON.stringify(pressed.map((key) => [key, true])),
-        `the game's page saw the keys ${JSON.stringify(seen)}, not ${JSON.stringify(pressed)}, each kept from the browser`);
-      const scrolled = await game.hostScroll();
-      check(scrolled[0] === 0 && scrolled[1] === 0, `the game's keys scrolled the site's page to ${scrolled}`);
-      await game.page.keyboard.press('Escape');
-      check(await game.title(5), 'Escape in the frame did not return to the title');
-      await game.click('middle');  // the pointer off START, which it would light
-
-      const refused = await game.storageRefused();
-      console.log(`storage in another site's frame: ${refused ? 'refused' : 'kept'} (${await game.evaluate(() => Module.qvStorage)})`);
-      if (!refused) {
-        await game.storeRecords(someRecords);
-      }
-      await game.page.reload();
-      const again = await game.title();
-      if (check(again, 'after a reload of the site\'s page: no title screen'))
-        samePicture(check, again, headlessTitle(t, refused ? null : someRecords), 0, 'title in a frame after a reload');
-      console.log(`after a reload: ${await game.evaluate(() => Module.qvStorage)}; records ${JSON.stringify(await game.records().catch((e) => String(e)))}`);
-      checkStorageLine(check, await game.storageLine(), refused, 'in another site\'s frame');
+      const refuses = Boolean(t.browser.lacks.frameStorage);
+      const steps = {
+        async startKeysEscape() {
+          if (!check(await game.start(), 'a click on START in the frame did not start a run')) return;
+          const keysSeen = await game.watchKeys();
+          for (const [key, jets] of [['ArrowUp', 3], ['ArrowLeft', 1], ['ArrowRight', 1]]) {
+            await game.page.keyboard.down(key);
+            await sleep(100);
+            const firing = await game.jetsFiring(300);
+            await game.page.keyboard.up(key);
+            check(firing === jets, `${key} held in the frame fires ${firing} jets a millisecond, not ${jets}`);
+          }
+          for (const key of ['ArrowDown', 'Space', 'PageDown']) await game.page.keyboard.press(key);
+          const seen = await keysSeen();
+          const pressed = ['ArrowUp', 'ArrowLeft', 'ArrowRight', 'ArrowDown', ' ', 'PageDown'];
+          check(JSON.stringify(seen) === JSON.stringify(pressed.map((key) => [key, true])),
+            `the game's page saw the keys ${JSON.stringify(seen)}, not ${JSON.stringify(pressed)}, each kept from the browser`);
+          const scrolled = await game.hostScroll();
+          check(scrolled[0] === 0 && scrolled[1] === 0, `the game's keys scrolled the site's page to ${scrolled}`);
+          await game.page.keyboard.press('Escape');
+          check(await game.title(5), 'Escape in the frame did not return to the title');
+          await game.click('middle');  // the pointer off START, which it would light
+        },
+        async recordsAcrossReload() {
+          check(!(await game.storageRefused()), 'the frame has no storage');
+          await game.storeRecords(someRecords);
+          await game.page.reload();
+          const again = await game.title();
+          if (check(again, 'after a reload of the site\'s page: no title screen'))
+            samePicture(check, again, headlessTitle(t, someRecords), 0, 'title in a frame after a reload');
+          check(await game.hasRecords(someRecords), 'the stored records did not survive a reload of the site\'s page');
+        },
+        async storageLine() {
+          check(await game.storageRefused() === refuses,
+            `the engine ${refuses ? 'refuses' : 'keeps'} a frame's storage, but the game's storage is ${await game.storageState()}`);
+          checkStorageLine(check, await game.storageLine(), refuses, 'in another site\'s frame');
+        },
+      };
+      for (const row of t.rows) await steps[row.name]();
     },
   },
 

@@ -57,6 +57,7 @@ export const needs = {
   offline: 'the network gone for a page',
   initScripts: 'a script of the test\'s run in the page before the page\'s own',
   console: 'the page\'s console from its first line',
+  frameStorage: 'a frame of another site\'s page keeping its storage by the engine\'s defaults',
   server: 'the page served by the test, which holds back, breaks or changes its files',
 };
 

@@ -351,6 +351,8 @@ export function gamePage(page, { software = false, framed = false } = {}) {
     // Whether the browser refused the page's storage (the game then keeps
     // the records for the visit alone).
     storageRefused: () => evaluate(() => window.Module?.qvStorage === 'none'),
+    // How far the storage is: 'loading', 'ready' or 'none' (refused).
+    storageState: () => evaluate(() => window.Module?.qvStorage ?? null),
     // The line under the picture that says the records last for this visit
     // only: whether it shows, and its link's address, target and rel, with
     // the address of the game's page for comparison.

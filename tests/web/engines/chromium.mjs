@@ -7,6 +7,8 @@ export const name = 'Chromium';
 export const lacks = {
   liftOneFinger: 'the DevTools protocol lifts every finger at once (a touchEnd carries no touch points)',
   hiding: 'under its driver every page shows, with its display frames: a tab behind another, a minimised window',
+  frameStorage: 'playwright turns its storage partitioning off, so it refuses a frame of another site its storage ' +
+    '(the storage line shows there); a player\'s Chrome keeps such a frame a storage of its own',
 };
 export const has = {
   fasterDisplay: 'its frame-rate limit lifted',
