@@ -2,8 +2,9 @@
 // WebKit: see engines/index.mjs) as a player would: the title picture
 // against the headless game's, START, every key the game reads and Escape,
 // the records in the page origin's storage across reloads, QUIT and playing
-// again, a page smaller than the game, no page scrolling, and a browser that
-// refuses storage or has no WebGL or no WebAssembly.
+// again, a page smaller than the game, no page scrolling, a browser that
+// refuses storage or has no WebGL or no WebAssembly, and the page in a frame
+// of another site's page, as web-game sites show it.
 //
 //   node browser_test.mjs --serve PAGE_FOLDER --screenshot QV_SCREENSHOT [--engine ENGINE] [--only CASE]
 //   node browser_test.mjs --url http://127.0.0.1:PORT/ --screenshot QV_SCREENSHOT [--engine ENGINE]

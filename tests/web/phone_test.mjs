@@ -5,9 +5,10 @@
 // several fingers at once, one lifted while another rests; the controls
 // let go when the touch is cancelled, the page is hidden or goes to the
 // background, or the window loses the focus, each alone; swipes, pinches,
-// double taps and long presses that must move nothing; a desktop that
-// shows no controls; and a display far faster than 60 Hz, on which the
-// game keeps its own pace.
+// double taps and long presses that must move nothing; the line that says
+// the records last for this visit only, where storage is refused; a
+// desktop that shows no controls; and a display far faster than 60 Hz, on
+// which the game keeps its own pace.
 //
 //   node phone_test.mjs --serve PAGE_FOLDER [--engine ENGINE] [--only CASE]
 //   node phone_test.mjs --url http://127.0.0.1:PORT/ [--engine ENGINE]
@@ -293,6 +294,46 @@ export const cases = [
       }));
       check(same(moved, { scroll: [0, 0], scale: 1, offset: [0, 0], selected: '', menus: 0 }),
         `fingers moved the page: ${JSON.stringify(moved)}`);
+    },
+  })),
+
+  // Where the browser keeps no records, the storage line shows on a phone
+  // too, whole, on the screen and off the picture, the controls and the
+  // touch line; the page is laid out as one beside it that keeps its
+  // storage and shows no line.
+  ...table('storageLine', orientations, ({ viewport }) => ({
+    does: 'On a phone, the storage line where storage is refused: on the screen, clear of the picture and the controls, ' +
+      'moving nothing',
+    needs: ['touch', 'initScripts'],
+    page: {
+      viewport, phone: true,
+      init: () => Object.defineProperty(window, 'indexedDB', { get() { throw new DOMException('refused', 'SecurityError'); } }),
+    },
+    async play(t) {
+      const { game, check } = t;
+      const screen = await game.page.touches();
+      check(await touchLayout(game, screen, check), 'no touch layout after a touch');
+      const boxes = await checkLayout(game, viewport, check);
+      check((await game.storageLine()).shown, 'the storage line does not show');
+      const line = await game.box('#storage');
+      const clipped = await game.evaluate(() => {
+        const element = document.getElementById('storage');
+        return element.scrollWidth > element.clientWidth || element.scrollHeight > element.clientHeight;
+      });
+      check(!clipped && line.x >= 0 && line.y >= 0 && line.x + line.width <= viewport.width + 0.5 &&
+        line.y + line.height <= viewport.height + 0.5, `the storage line lies off the screen: ${JSON.stringify(line)}`);
+      for (const [name, box] of [['the picture', await game.box('#frame')], ['the touch line', await game.box('#touch-help')],
+        ...Object.entries(boxes)])
+        check(!overlap(line, box), `the storage line ${JSON.stringify(line)} overlaps ${name} ${JSON.stringify(box)}`);
+
+      const keeping = await t.open({ beside: game });
+      const other = await keeping.page.touches();
+      check(await touchLayout(keeping, other, check), 'no touch layout after a touch beside');
+      check(!(await keeping.storageLine()).shown, 'the storage line shows where the storage is kept');
+      for (const element of ['#frame', '#touch-help', '#key-thrust']) {
+        const [refused, kept] = [await game.box(element), await keeping.box(element)];
+        check(same(refused, kept), `${element} is at ${JSON.stringify(refused)} with storage refused, ${JSON.stringify(kept)} with it kept`);
+      }
     },
   })),
 
