@@ -7,22 +7,31 @@ export const name = 'Chromium';
 export const lacks = {
   liftOneFinger: 'the DevTools protocol lifts every finger at once (a touchEnd carries no touch points)',
   hiding: 'under its driver every page shows, with its display frames: a tab behind another, a minimised window',
-  frameStorage: 'playwright turns its storage partitioning off, so it refuses a frame of another site its storage ' +
-    '(the storage line shows there); a player\'s Chrome keeps such a frame a storage of its own',
 };
 export const has = {
   fasterDisplay: 'its frame-rate limit lifted',
+  frameStorage: 'a browser of its own with a player\'s Chrome\'s third-party storage partitioning, which playwright ' +
+    'turns off; without it Chromium refuses such a frame storage, and the storage line shows',
 };
+
+// playwright's own --disable-features but ThirdPartyStoragePartitioning
+// (chromiumSwitches in the pinned playwright-core): Chromium takes the
+// last switch of a name whole, so this one turns the partitioning back on.
+const playwrightsButPartitioning = ['AvoidUnnecessaryBeforeUnloadCheckSync', 'DestroyProfileOnBrowserClose',
+  'HttpsUpgrades', 'HttpsFirstBalancedModeAutoEnable', 'LensOverlay', 'MediaRouter', 'PaintHolding',
+  'SuppressFullscreenFromUnfocusedView', 'AvoidCorsURLLoaderRestartOnRedirect', 'TcpPortRandomizationWin',
+  'OptimizationHints', 'NetworkTimeServiceQuerying', 'AimEnabled', 'PreconnectToSearch'];
 
 const flags = ['--no-sandbox', '--disable-quic', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
   '--autoplay-policy=user-gesture-required'];
 
-export async function launch(scratch, { fasterDisplay = false, viewport: standard, phone: phoneDevice }) {
+export async function launch(scratch, { fasterDisplay = false, frameStorage = false, viewport: standard, phone: phoneDevice }) {
   const { chromium } = await import('playwright-core');
   const faster = fasterDisplay ? ['--disable-frame-rate-limit', '--disable-gpu-vsync', '--disable-gpu'] : [];
+  const partitioned = frameStorage ? [`--disable-features=${playwrightsButPartitioning.join(',')}`] : [];
   const browser = await chromium.launch({ executablePath: process.env.QV_CHROMIUM || '/usr/bin/chromium',
-    args: [...flags, ...faster] });
+    args: [...flags, ...faster, ...partitioned] });
   return {
     close: () => browser.close(),
     async newContext({ viewport = standard, phone = false } = {}) {

@@ -55,7 +55,9 @@ export const abilities = Object.fromEntries(Object.entries(all).map(([key, engin
 const viewport = { width: 1000, height: 700 };
 const phone = { deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 
-// The engine's browser; `how.fasterDisplay` lifts its display frame rate.
+// The engine's browser; `how.fasterDisplay` lifts its display frame rate,
+// `how.frameStorage` gives a frame of another site a storage of its own
+// where the engine does so only when asked (`has.frameStorage`).
 export async function launchEngine(engine, scratch, how = {}) {
   if (!all[engine]) throw new Error(`no engine ${engine}: ${Object.keys(all).join(', ')}`);
   const browser = await all[engine].launch(scratch, { ...how, viewport, phone });
