@@ -158,8 +158,8 @@ const caseSeconds = 150;
 // get `t`:
 //   t.game           the game in the page the fixture opened for the case
 //   t.open(how)      another page: how = { at, query, viewport, phone,
-//                    init, title, beside, browser } (see `open`); gives its
-//                    game
+//                    init, title, beside, browser, frame } (see `open`);
+//                    gives its game
 //   t.check(ok, what) a check of the case's: false fails it, saying `what`
 //   t.rows           the rows to play
 //   t.address        the page's address
