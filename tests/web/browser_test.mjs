@@ -258,6 +258,8 @@ export const cases = [
       samePicture(check, game.titled, headlessTitle(t), 0, 'title in a frame');
       const steps = {
         async startKeysEscape() {
+          check(await game.page.evaluate(() => document.documentElement.scrollHeight > innerHeight),
+            'the site\'s page cannot scroll, so the keys were not put to the test');
           if (!check(await game.start(), 'a click on START in the frame did not start a run')) return;
           const keysSeen = await game.watchKeys();
           for (const [key, jets] of [['ArrowUp', 3], ['ArrowLeft', 1], ['ArrowRight', 1]]) {
