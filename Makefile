@@ -84,27 +84,28 @@ test-native: everything
 # (glibc 2.31), the root and the libraries kept in the library cache. The
 # music and the icon are the host build's. Needs root (debootstrap, chroot).
 LINUX_TARGETS = quorvalindrex qv_tests
+# Their suites: those whose results the machine's arithmetic or the
+# compiler could change (the native ones cover the rest): the run hash, the
+# reference pictures, the images, the maths and the physics, the drawing
+# and the music.
+LINUX_TEST_FILES = mission;picture;images;platform;ship;drawing;render;planets;music
 linux:
 	@tools/install-deps.sh test
 	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake $(BUILD) >/dev/null; else \
 	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null; fi
 	@cmake --build $(BUILD) -j $(JOBS) --target music icon
 	@tools/linux/binfmt.sh
-	@root=$$(tools/linux/build-root.sh $(LINUX)) && JOBS=$(JOBS) tools/linux/in-root.sh "$$root" $(CURDIR) $(LINUX) $(BUILD) -- sh -c '\
+	@root=$$(tools/linux/build-root.sh $(LINUX)) && JOBS=$(JOBS) QV_TEST_FILES='$(LINUX_TEST_FILES)' \
+	  tools/linux/in-root.sh "$$root" $(CURDIR) $(LINUX) $(BUILD) -- sh -c '\
 	  tools/linux/build-game.sh $(LINUX) $(BUILD) x86_64 $(LINUX_TARGETS) && \
 	  tools/linux/build-game.sh $(LINUX) $(BUILD) aarch64 $(LINUX_TARGETS)'
 
-# The suites whose results the machine's arithmetic or the compiler could
-# change (the native ones cover the rest): the run hash, the reference
-# pictures, the images, the maths and the physics, the drawing and the
-# music; and each program's demands on the system.
-LINUX_SUITES = Mission.LandingPilot|ReferencePictures|ImagesTest|Maths|ShipStep|Drawing|Render|PlanetShade|GradientColumn|Planets|OggLoader|ShippedPiece
 test-linux: linux
 	@root=$$(tools/linux/build-root.sh $(LINUX)) && \
 	  tests/package/linux_program_test.sh $(LINUX)/x86_64/quorvalindrex "$$root" && \
 	  tests/package/linux_program_test.sh $(LINUX)/aarch64/quorvalindrex "$$root"
-	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(JOBS) -R '$(LINUX_SUITES)'
-	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(JOBS) -R '$(LINUX_SUITES)'
+	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(JOBS)
+	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(JOBS)
 
 # What the Linux build and its tests fetch and build before the game: the
 # build root, the libraries for both machines, and the clean Debian systems

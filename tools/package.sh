@@ -51,7 +51,13 @@ folder() {
   [ -z "$licences" ] || cp "$licences"/* "$stage/$name/licences/"
 }
 
-stamp() { find "$stage/$1" -exec touch -h -d "@$stamp" {} +; }
+# Every entry carries the time of the last commit, and the modes of a
+# player's files whatever the umask here: folders and programs 755, the rest
+# 644.
+stamp() {
+  find "$stage/$1" -type d -exec chmod 755 {} + -o -type f ! -perm -u+x -exec chmod 644 {} + -o -type f -exec chmod 755 {} +
+  find "$stage/$1" -exec touch -h -d "@$stamp" {} +
+}
 
 # The Linux builds have no debugging data to strip.
 for machine in x86_64:x86_64 aarch64:arm64; do
@@ -62,9 +68,8 @@ for machine in x86_64:x86_64 aarch64:arm64; do
   mkdir "$stage/$name/icons"
   cp "$host"/icon/quorvalindrex-*.png "$stage/$name/icons/"
   cp "$here/tools/linux/quorvalindrex.desktop" "$here/tools/linux/menu-entry.sh" "$stage/$name/"
-  chmod 644 "$stage/$name/quorvalindrex.desktop" "$stage/$name"/icons/* "$stage/$name/README.txt" "$stage/$name"/licences/*
-  chmod 755 "$stage/$name/menu-entry.sh" "$stage/$name/quorvalindrex" "$stage/$name/quorvalindrex.bin"
-  find "$stage/$name" -type d -exec chmod 755 {} +
+  chmod -x "$stage/$name"/icons/* "$stage/$name"/licences/* "$stage/$name/quorvalindrex.desktop" "$stage/$name/README.txt"
+  chmod +x "$stage/$name/menu-entry.sh" "$stage/$name/quorvalindrex" "$stage/$name/quorvalindrex.bin"
   stamp "$name"
   (cd "$stage" && tar --sort=name --owner=0 --group=0 --numeric-owner --mtime="@$stamp" -cf - "$name") |
     gzip -9n >"$out/$name.tar.gz"

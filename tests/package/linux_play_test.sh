@@ -39,14 +39,14 @@ for root in "$@"; do
   root=$(readlink -f "$root")
   system=$(basename "$root")
   rm -rf "$work/play"
-  mkdir -p "$work/play/elsewhere"
+  mkdir -p "$work/play/elsewhere" "$work/play/home"
   (cd "$work/play" && tar -xzf "$archive") || { fail "$system: cannot unpack $archive"; continue; }
   game=$(cd "$work/play" && ls -d quorvalindrex-*)
   # The time a title takes under qemu-user is many times a native one's.
   patience=30
   case $system in *arm64*) patience=240 ;; esac
 
-  (cd "$work" && in_system /usr/bin/env -i PATH=/usr/bin:/bin HOME=/play/elsewhere DISPLAY="$DISPLAY" \
+  (cd "$work" && in_system /usr/bin/env -i PATH=/usr/bin:/bin HOME=/play/home DISPLAY="$DISPLAY" \
     /bin/sh -c "cd /play/elsewhere && exec /play/$game/quorvalindrex") >"$work/out" 2>&1 &
   pid=$!
   window=$(game_window "$patience")
@@ -85,7 +85,7 @@ for root in "$@"; do
   [ "$status" = 0 ] || fail "$system: Escape on the title ended the game with status $status: $(cat "$work/out")"
 
   # No display: one line, status 1, no crash.
-  in_system /usr/bin/env -i PATH=/usr/bin:/bin HOME=/play/elsewhere \
+  in_system /usr/bin/env -i PATH=/usr/bin:/bin HOME=/play/home \
     /bin/sh -c "cd /play/elsewhere && exec /play/$game/quorvalindrex" >"$work/out" 2>&1
   status=$?
   [ "$status" -eq 1 ] || fail "$system: with no display the game ended with status $status: $(cat "$work/out")"

@@ -48,6 +48,11 @@ set(GTEST_INCLUDE_DIR "${QV_DEPS_PREFIX}/include" CACHE PATH "")
 set(GTEST_LIBRARY "${root_lib}/libgtest.a" CACHE FILEPATH "")
 set(GTEST_MAIN_LIBRARY "${root_lib}/libgtest_main.a" CACHE FILEPATH "")
 
+# The compilers' dependency lists name the root's own headers by paths that
+# do not exist outside it, which make would take as always out of date:
+# CMake finds the dependencies itself.
+set(CMAKE_DEPENDS_USE_COMPILER FALSE)
+
 # No debugging data: the archives strip it anyway.
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG" CACHE STRING "")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -DNDEBUG" CACHE STRING "")
