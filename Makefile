@@ -17,7 +17,7 @@ MAKEFLAGS += --no-print-directory
 # goal, which sub-makes inherit).
 export QV_MAKE_GOAL ?= $(strip make $(MAKECMDGOALS))
 
-.PHONY: all game run everything test test-native libraries windows test-windows linux test-linux linux-prepare web test-web browser-tools play-web bench bench-web package archives pictures clean
+.PHONY: all game run everything test test-native libraries windows test-windows linux test-linux linux-check linux-prepare web test-web browser-tools play-web bench bench-web package archives pictures clean
 
 all: game
 
@@ -43,10 +43,11 @@ everything:
 # build under Wine; on the browser build under node; and on the four
 # ready-to-play archives, the Linux ones played in clean Debian systems,
 # with the Linux menu entry and the Windows program's icon and version.
-# The Linux work needs root (debootstrap, chroot, mounts): the rest waits
-# for nothing it does. Its slow start (fetching the build root and the
-# clean systems, the libraries' configure scripts) runs beside the native
-# build and suites, which keep both cores busy.
+# The Linux work needs root (debootstrap, chroot, mounts). Its slow start
+# (fetching the build root and the clean systems, the libraries' configure
+# scripts) runs beside the native build and suites, which keep both cores
+# busy; its suites (the ARM64 ones under qemu-user, one core) run beside
+# the Windows and browser tests, which mostly wait.
 test:
 	@[ "$$(id -u)" -eq 0 ] || { echo "make test builds and plays the Linux archives in Debian systems of their own, which needs root: run  sudo make test" >&2; exit 1; }
 	@tools/install-deps.sh test
@@ -54,10 +55,11 @@ test:
 	  $(MAKE) test-native; native=$$?; wait; \
 	  [ $$native -eq 0 ] || exit $$native; \
 	  [ "$$(cat $(LINUX)/prepare.status)" = 0 ] || { cat $(LINUX)/prepare.log >&2; exit 1; }
-	@$(MAKE) test-linux
+	@$(MAKE) linux
 	@$(MAKE) libraries
-	@$(MAKE) test-windows
-	@$(MAKE) test-web
+	@{ nice -n 10 $(MAKE) linux-check LINUX_CHECK_JOBS=1 >$(LINUX)/test.log 2>&1; echo $$? >$(LINUX)/test.status; } & \
+	  $(MAKE) test-windows test-web; others=$$?; wait; \
+	  cat $(LINUX)/test.log; [ $$others -eq 0 ] && [ "$$(cat $(LINUX)/test.status)" = 0 ]
 	@$(MAKE) archives
 	@tests/package/linux_play_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
 	  $(foreach suite,$(LINUX_X86_64_SYSTEMS),$$(tools/linux/play-root.sh $(suite) amd64 $(LINUX)))
@@ -101,11 +103,16 @@ linux:
 	  tools/linux/build-game.sh $(LINUX) $(BUILD) aarch64 $(LINUX_TARGETS)'
 
 test-linux: linux
+	@$(MAKE) linux-check
+
+# test-linux on the builds already there.
+LINUX_CHECK_JOBS ?= $(JOBS)
+linux-check:
 	@root=$$(tools/linux/build-root.sh $(LINUX)) && \
 	  tests/package/linux_program_test.sh $(LINUX)/x86_64/quorvalindrex "$$root" && \
 	  tests/package/linux_program_test.sh $(LINUX)/aarch64/quorvalindrex "$$root"
-	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(JOBS)
-	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(JOBS)
+	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS)
+	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS) --timeout 1800
 
 # What the Linux build and its tests fetch and build before the game: the
 # build root, the libraries for both machines, and the clean Debian systems
@@ -114,10 +121,11 @@ test-linux: linux
 LINUX_X86_64_SYSTEMS = bullseye bookworm trixie
 linux-prepare:
 	@tools/linux/binfmt.sh
-	@root=$$(tools/linux/build-root.sh $(LINUX)) && JOBS=$(JOBS) tools/linux/in-root.sh "$$root" $(CURDIR) $(LINUX) -- sh -c '\
-	  tools/linux/build-deps.sh $(LINUX)/deps-x86_64 x86_64 && tools/linux/build-deps.sh $(LINUX)/deps-aarch64 aarch64'
-	@for suite in $(LINUX_X86_64_SYSTEMS); do tools/linux/play-root.sh $$suite amd64 $(LINUX) >/dev/null || exit 1; done
-	@tools/linux/play-root.sh bookworm arm64 $(LINUX) >/dev/null
+	@{ for suite in $(LINUX_X86_64_SYSTEMS); do tools/linux/play-root.sh $$suite amd64 $(LINUX) >/dev/null || exit 1; done; \
+	  tools/linux/play-root.sh bookworm arm64 $(LINUX) >/dev/null; } & systems=$$!; \
+	  root=$$(tools/linux/build-root.sh $(LINUX)) && JOBS=$(JOBS) tools/linux/in-root.sh "$$root" $(CURDIR) $(LINUX) -- sh -c '\
+	  tools/linux/build-deps.sh $(LINUX)/deps-x86_64 x86_64 && tools/linux/build-deps.sh $(LINUX)/deps-aarch64 aarch64'; \
+	  built=$$?; wait $$systems && [ $$built -eq 0 ]
 
 # The Windows and the web libraries, built side by side: the web ones
 # spend most of their time in SDL's configure, one compiler run at a time.
