@@ -105,14 +105,19 @@ linux:
 test-linux: linux
 	@$(MAKE) linux-check
 
-# test-linux on the builds already there.
+# test-linux on the builds already there. Under qemu-user a suite runs
+# some ten times slower: the ARM64 run leaves out what does not hang on the
+# machine's arithmetic (the platform's and the sound device's behaviour)
+# and the second mission flight, whose arithmetic the first one's run hash
+# covers.
 LINUX_CHECK_JOBS ?= $(JOBS)
+LINUX_QEMU_SKIP = Mission.Crashing|MusicAtStartUp|AudioOutput|AudioCopy|HeadlessPlatform
 linux-check:
 	@root=$$(tools/linux/build-root.sh $(LINUX)) && \
 	  tests/package/linux_program_test.sh $(LINUX)/x86_64/quorvalindrex "$$root" && \
 	  tests/package/linux_program_test.sh $(LINUX)/aarch64/quorvalindrex "$$root"
 	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS)
-	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS) --timeout 1800
+	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS) --timeout 1800 -E '$(LINUX_QEMU_SKIP)'
 
 # What the Linux build and its tests fetch and build before the game: the
 # build root, the libraries for both machines, and the clean Debian systems
