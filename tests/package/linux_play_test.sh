@@ -1,16 +1,17 @@
 #!/bin/sh
-# A Linux archive as a player gets it, in each of the clean Debian systems
-# given (tools/linux/play-root.sh: the base system and the desktop's X11,
-# ALSA and GL libraries, no SDL, no Vorbis). The archive is unpacked into
-# this test's scratch folder, which appears as the system's /play only in a
-# mount namespace of the test's own, so nothing is written into the
-# systems. There the game is started by its start script from another
-# folder, on this machine's Xvfb: the title screen is drawn, Enter starts a
-# run (the flight's panel shows), Escape leaves it and Escape on the title
-# ends the game with status 0, and an 8-byte hs.dat is beside the game,
-# nothing in the working folder. With no display it prints one line and
-# ends with status 1, not a crash. A system of another machine (ARM64) runs
-# its programs under qemu-user through binfmt_misc.
+# A Linux archive as a player gets it (the program, its start script, the
+# music, the README and the licences of what the program carries), in each
+# of the clean Debian systems given (tools/linux/play-root.sh: the base
+# system and the desktop's X11, ALSA and GL libraries, no SDL, no Vorbis).
+# The archive is unpacked into this test's scratch folder, which appears as
+# the system's /play only in a mount namespace of the test's own, so nothing
+# is written into the systems. There the game is started by its start script
+# from another folder, on this machine's Xvfb: the title screen is drawn,
+# Enter starts a run (the flight's panel shows), Escape leaves it and Escape
+# on the title ends the game with status 0, and an 8-byte hs.dat is beside
+# the game, nothing in the working folder. With no display it prints one
+# line and ends with status 1, not a crash. A system of another machine
+# (ARM64) runs its programs under qemu-user through binfmt_misc.
 #
 #   tests/package/linux_play_test.sh ARCHIVE SYSTEM_ROOT...
 set -u
@@ -42,6 +43,10 @@ for root in "$@"; do
   mkdir -p "$work/play/elsewhere" "$work/play/home"
   (cd "$work/play" && tar -xzf "$archive") || { fail "$system: cannot unpack $archive"; continue; }
   game=$(cd "$work/play" && ls -d quorvalindrex-*)
+  for file in quorvalindrex quorvalindrex.bin "Tamsirel - Traveling.ogg" README.txt menu-entry.sh \
+      licences/SDL2.txt licences/libogg.txt licences/libvorbis.txt licences/gcc-runtime.txt; do
+    [ -s "$work/play/$game/$file" ] || fail "$system: $file missing from the archive"
+  done
   # The time a title takes under qemu-user is many times a native one's.
   patience=30
   case $system in *arm64*) patience=240 ;; esac
