@@ -5,6 +5,7 @@
 BUILD ?= build
 WINDOWS ?= $(BUILD)-windows
 WEB ?= $(BUILD)-web
+LINUX ?= $(BUILD)-linux
 # Where `make play-web` serves the page.
 PORT ?= 8000
 JOBS ?= $(shell nproc)
@@ -16,7 +17,7 @@ MAKEFLAGS += --no-print-directory
 # goal, which sub-makes inherit).
 export QV_MAKE_GOAL ?= $(strip make $(MAKECMDGOALS))
 
-.PHONY: all game run everything test libraries windows test-windows web test-web browser-tools play-web bench bench-web package archives pictures clean
+.PHONY: all game run everything test test-native libraries windows test-windows linux test-linux linux-check linux-prepare web test-web browser-tools play-web bench bench-web package archives pictures clean
 
 all: game
 
@@ -37,25 +38,99 @@ everything:
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The tests run on the optimised build; once more (but for the real-window
-# and fuzzing runs) under AddressSanitizer and UBSan; on the Windows build
-# under Wine; on the browser build under node; and on the three
-# ready-to-play archives, with the Linux one's menu entry and the Windows
-# program's icon and version.
-test: everything
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
-	@cmake --build $(BUILD)-sanitize -j $(JOBS)
-	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
+# and fuzzing runs) under AddressSanitizer and UBSan; on the Linux builds
+# made in a Debian 11 root (natively and under qemu-user); on the Windows
+# build under Wine; on the browser build under node; and on the four
+# ready-to-play archives, the Linux ones played in clean Debian systems,
+# with the Linux menu entry and the Windows program's icon and version.
+# The Linux work needs root (debootstrap, chroot, mounts). Its slow start
+# (fetching the build root and the clean systems, the libraries' configure
+# scripts) runs beside the native build and suites, which keep both cores
+# busy; its suites (the ARM64 ones under qemu-user, one core) run beside
+# the Windows and browser tests, which mostly wait.
+test:
+	@[ "$$(id -u)" -eq 0 ] || { echo "make test builds and plays the Linux archives in Debian systems of their own, which needs root: run  sudo make test" >&2; exit 1; }
+	@tools/install-deps.sh test
+	@mkdir -p $(LINUX) && { $(MAKE) linux-prepare >$(LINUX)/prepare.log 2>&1; echo $$? >$(LINUX)/prepare.status; } & \
+	  $(MAKE) test-native; native=$$?; wait; \
+	  [ $$native -eq 0 ] || exit $$native; \
+	  [ "$$(cat $(LINUX)/prepare.status)" = 0 ] || { cat $(LINUX)/prepare.log >&2; exit 1; }
+	@$(MAKE) linux
 	@$(MAKE) libraries
-	@$(MAKE) test-windows
-	@$(MAKE) test-web
+	@{ nice -n 10 $(MAKE) linux-check LINUX_CHECK_JOBS=1 >$(LINUX)/test.log 2>&1; echo $$? >$(LINUX)/test.status; } & \
+	  $(MAKE) test-windows test-web; others=$$?; wait; \
+	  cat $(LINUX)/test.log; [ $$others -eq 0 ] && [ "$$(cat $(LINUX)/test.status)" = 0 ]
 	@$(MAKE) archives
-	@tests/package/package_test.sh $(BUILD)/clean-root $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
+	@tests/package/linux_play_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
+	  $(foreach suite,$(LINUX_X86_64_SYSTEMS),$$(tools/linux/play-root.sh $(suite) amd64 $(LINUX)))
+	@tests/package/linux_play_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-arm64.tar.gz \
+	  $$(tools/linux/play-root.sh bookworm arm64 $(LINUX))
+	@tests/package/same_bytes_test.sh $(VERSION) $(DIST) $(BUILD) $(LINUX) $(WINDOWS) $(WINDOWS)/deps/licences \
+	  $(WEB)/page $(WEB)/deps/licences
+	@tests/package/package_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
 	  $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip $(WINDOWS)/wine-package \
 	  $(DIST)/quorvalindrex-$(VERSION)-web.zip $(BUILD)/tools/qv_screenshot
 	@tests/package/menu_entry_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz
 	@tests/package/windows_resources_test.sh $(DIST)/quorvalindrex-$(VERSION)-windows-x86_64.zip \
 	  $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz $(VERSION)
+
+# The native build's suites, and once more under the sanitizers.
+test-native: everything
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(BUILD)-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON -DQV_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD)-sanitize -j $(JOBS)
+	@cd $(BUILD)-sanitize && ctest --output-on-failure -j $(JOBS) -LE whole-program
+
+# The Linux game for x86-64 and ARM64, each one program that carries its
+# libraries and the C++ runtime, built in a Debian 11 root with its GCC 10
+# (glibc 2.31), the root and the libraries kept in the library cache. The
+# music and the icon are the host build's. Needs root (debootstrap, chroot).
+LINUX_TARGETS = quorvalindrex qv_tests
+# Their suites: those whose results the machine's arithmetic or the
+# compiler could change (the native ones cover the rest): the run hash, the
+# reference pictures, the images, the maths and the physics, the drawing
+# and the music.
+LINUX_TEST_FILES = mission;picture;images;platform;ship;drawing;render;planets;music
+linux:
+	@tools/install-deps.sh test
+	@if [ -f $(BUILD)/CMakeCache.txt ]; then cmake $(BUILD) >/dev/null; else \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null; fi
+	@cmake --build $(BUILD) -j $(JOBS) --target music icon
+	@tools/linux/binfmt.sh
+	@root=$$(tools/linux/build-root.sh $(LINUX)) && JOBS=$(JOBS) QV_TEST_FILES='$(LINUX_TEST_FILES)' \
+	  tools/linux/in-root.sh "$$root" $(CURDIR) $(LINUX) $(BUILD) -- sh -c '\
+	  tools/linux/build-game.sh $(LINUX) $(BUILD) x86_64 $(LINUX_TARGETS) && \
+	  tools/linux/build-game.sh $(LINUX) $(BUILD) aarch64 $(LINUX_TARGETS)'
+
+test-linux: linux
+	@$(MAKE) linux-check
+
+# test-linux on the builds already there. Under qemu-user a suite runs
+# some ten times slower: the ARM64 run leaves out what does not hang on the
+# machine's arithmetic (the platform's and the sound device's behaviour)
+# and the second mission flight, whose arithmetic the first one's run hash
+# covers.
+LINUX_CHECK_JOBS ?= $(JOBS)
+LINUX_QEMU_SKIP = Mission.Crashing|MusicAtStartUp|AudioOutput|AudioCopy|HeadlessPlatform
+linux-check:
+	@root=$$(tools/linux/build-root.sh $(LINUX)) && \
+	  tests/package/linux_program_test.sh $(LINUX)/x86_64/quorvalindrex "$$root" && \
+	  tests/package/linux_program_test.sh $(LINUX)/aarch64/quorvalindrex "$$root"
+	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS)
+	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS) --timeout 1800 -E '$(LINUX_QEMU_SKIP)'
+
+# What the Linux build and its tests fetch and build before the game: the
+# build root, the libraries for both machines, and the clean Debian systems
+# the archives are played in (Debian 11, 12 and 13 on x86-64, 12 on ARM64),
+# all kept in the library cache.
+LINUX_X86_64_SYSTEMS = bullseye bookworm trixie
+linux-prepare:
+	@tools/linux/binfmt.sh
+	@{ for suite in $(LINUX_X86_64_SYSTEMS); do tools/linux/play-root.sh $$suite amd64 $(LINUX) >/dev/null || exit 1; done; \
+	  tools/linux/play-root.sh bookworm arm64 $(LINUX) >/dev/null; } & systems=$$!; \
+	  root=$$(tools/linux/build-root.sh $(LINUX)) && JOBS=$(JOBS) tools/linux/in-root.sh "$$root" $(CURDIR) $(LINUX) -- sh -c '\
+	  tools/linux/build-deps.sh $(LINUX)/deps-x86_64 x86_64 && tools/linux/build-deps.sh $(LINUX)/deps-aarch64 aarch64'; \
+	  built=$$?; wait $$systems && [ $$built -eq 0 ]
 
 # The Windows and the web libraries, built side by side: the web ones
 # spend most of their time in SDL's configure, one compiler run at a time.
@@ -113,12 +188,12 @@ play-web: web
 
 # The ready-to-play archives, in $(DIST): the Linux game, the Windows one
 # and the page.
-package: windows web
+package: linux windows web
 	@$(MAKE) archives
 
 archives:
 	@grep -q '"$(VERSION)"' src/game/states.cpp || { echo "the title screen does not show version $(VERSION)" >&2; exit 1; }
-	@tools/package.sh $(VERSION) $(DIST) $(BUILD) $(WINDOWS) $(WINDOWS)/deps/licences $(WEB)/page $(WEB)/deps/licences
+	@tools/package.sh $(VERSION) $(DIST) $(BUILD) $(LINUX) $(WINDOWS) $(WINDOWS)/deps/licences $(WEB)/page $(WEB)/deps/licences
 
 # The reference pictures the tests compare whole screens with, made anew
 # after a deliberate change of what the game shows. Look at them before
@@ -136,4 +211,4 @@ bench-web: web browser-tools
 	@node bench/web/page_bench.mjs $(WEB)/page
 
 clean:
-	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS) $(WEB)
+	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS) $(WEB) $(LINUX)

@@ -23,6 +23,10 @@ TEST="$TEST libgl1-mesa-dri libglx-mesa0"
 # The MinGW-w64 cross compilers and Wine to run what they make (what
 # fetches Debian's source packages of their libraries comes with $WEB).
 TEST="$TEST g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine64 wine fonts-wine"
+# The Linux archives' programs for ARM64 run under qemu-user, inside an
+# ARM64 Debian too (binfmt_misc); the build root and the clean systems are
+# made with debootstrap (above).
+TEST="$TEST qemu-user-static binfmt-support"
 # What reads back the Windows program's icon and version (wrestool, icotool),
 # checks the Linux menu entry, and starts it as a desktop does (gio).
 TEST="$TEST icoutils desktop-file-utils libglib2.0-bin"

@@ -1,48 +1,32 @@
 #!/bin/sh
-# Each archive as a player gets it: unpacked into a fresh folder and started
-# from another working directory, in a real window under Xvfb, it shows the
-# title screen, writes an 8-byte hs.dat beside the game (nowhere else), and
-# ends with status 0 on Escape. The Linux game runs on a clean Debian 12
-# that has only the packages libsdl2-2.0-0 and libvorbisfile3 added: as
-# root, such a system is made with debootstrap in CLEAN_ROOT (kept there
-# for the next run) and the game is played inside it; without root, the
-# libraries the game names are checked against those packages instead.
-# The web archive is unpacked as a web host does it: the page at its top,
-# everything the page names beside it, and the desktop games' music in the
-# page's file system. Served as it is by Python's http.server on
-# 127.0.0.1, it is played in Debian's Chromium by the browser test, whose
+# The Windows and web archives as a player gets them: unpacked into a fresh
+# folder and started from another working directory, in a real window
+# under Xvfb, the Windows game shows the title screen, writes an 8-byte
+# hs.dat beside the game (nowhere else), and ends with status 0 on Escape.
+# (The Linux archives are played by linux_play_test.sh, in clean Debian
+# systems.) The web archive is unpacked as a web host does it: the page at
+# its top, everything the page names beside it, and the desktop games'
+# music in the page's file system. Served as it is by Python's http.server
+# on 127.0.0.1, it is played in Debian's Chromium by the browser test, whose
 # expected pictures SCREENSHOT (the host build's qv_screenshot) draws, and
-# installed and played offline by the offline test.
+# installed and played offline by the offline test. Every archive ships the
+# Linux one's music.
 #
-#   tests/package/package_test.sh CLEAN_ROOT LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX [WEB_ZIP SCREENSHOT]]
+#   tests/package/package_test.sh LINUX_TAR_GZ [WINDOWS_ZIP WINE_PREFIX [WEB_ZIP SCREENSHOT]]
 set -u
-clean_root=$(readlink -m "$1")
-linux_archive=$(readlink -f "$2")
-windows_archive=${3:+$(readlink -f "$3")}
-wine_prefix=${4:-}
-web_archive=${5:+$(readlink -f "$5")}
-screenshot=${6:-}
+linux_archive=$(readlink -f "$1")
+windows_archive=${2:+$(readlink -f "$2")}
+wine_prefix=${3:-}
+web_archive=${4:+$(readlink -f "$4")}
+screenshot=${5:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 . "$here/window/helpers.sh"
-mounts=""
 server=""
-trap 'for m in $mounts; do umount "$m"; done; [ -z "$server" ] || kill "$server"; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
+trap '[ -z "$server" ] || kill "$server"; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
 # Stopped from outside (a test timeout), the scratch goes all the same.
 trap 'exit 1' HUP INT TERM
 export SDL_AUDIODRIVER=dummy
-
-# A minimal Debian 12 with the game's two runtime packages, from the
-# machine's own Debian mirror.
-make_clean_root() {
-  [ -f "$clean_root/.complete" ] && return 0
-  mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n 1)
-  [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
-  rm -rf "$clean_root"
-  debootstrap --variant=minbase --include=libsdl2-2.0-0,libvorbisfile3 bookworm "$clean_root" "$mirror" \
-    >"$work/debootstrap.log" 2>&1 || { tail -5 "$work/debootstrap.log"; return 1; }
-  touch "$clean_root/.complete"
-}
 
 # Unpacks archive $1 into a fresh folder under $2 and prints the one folder
 # it holds.
@@ -77,50 +61,6 @@ play_once() {
 }
 
 start_xvfb || exit 1
-
-# Linux.
-if [ "$(id -u)" -eq 0 ] && command -v debootstrap >/dev/null && make_clean_root; then
-  place=$clean_root/play
-  rm -rf "$place"
-else
-  echo "not root, or no debootstrap: the Linux archive is played on this machine"
-  clean_root=""
-  place=$work
-fi
-game_dir=$(unpack "$linux_archive" "$place") || { fail "cannot unpack $linux_archive"; game_dir=""; }
-if [ -n "$game_dir" ]; then
-  for file in quorvalindrex "Tamsirel - Traveling.ogg" README.txt licences; do
-    [ -e "$game_dir/$file" ] || fail "linux: $file missing from the archive"
-  done
-  elsewhere=$(mktemp -d "$place/elsewhere.XXXXXX")
-  if [ -n "$clean_root" ]; then
-    mkdir -p "$clean_root/tmp/.X11-unix"
-    mount --bind /tmp/.X11-unix "$clean_root/tmp/.X11-unix" && mounts="$clean_root/tmp/.X11-unix $mounts"
-    mount -t proc proc "$clean_root/proc" && mounts="$clean_root/proc $mounts"
-    inside() { echo "/${1#"$clean_root"/}"; }
-    launch() {
-      chroot "$clean_root" /bin/sh -c "cd '$(inside "$elsewhere")' && exec '$(inside "$game_dir")/quorvalindrex'" \
-        >"$work/out" 2>&1 &
-      pid=$!
-    }
-    play_once "linux, on a clean Debian 12"
-  else
-    allowed="libc6 libstdc++6 libgcc-s1 libsdl2-2.0-0 libvorbisfile3 libvorbis0a libogg0"
-    for lib in $(readelf -d "$game_dir/quorvalindrex" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-      path=$(ldd "$game_dir/quorvalindrex" | awk -v l="$lib" '$1 == l {print $3}')
-      package=$(for p in "$path" "${path#/usr}" "/usr$path"; do dpkg -S "$p" 2>/dev/null; done | head -n 1 | cut -d: -f1)
-      case " $allowed " in
-        *" $package "*) ;;
-        *) fail "linux: the game needs $lib ($path), from package '${package:-none}', not a runtime package" ;;
-      esac
-    done
-    launch() {
-      (cd "$elsewhere" && exec "$game_dir/quorvalindrex") >"$work/out" 2>&1 &
-      pid=$!
-    }
-    play_once linux
-  fi
-fi
 
 # Windows, under Wine.
 if [ -n "$windows_archive" ]; then
