@@ -222,6 +222,14 @@ void flip();
 // end of the loop is the end of the program there.
 void runFrameLoop(FrameTimer& timer, const std::function<bool()>& frame);
 
+// Start-up's work as steps run in turn, then next(). Natively they run one
+// after the other before next(), all in this call. In the browser a page
+// that is busy draws nothing and answers nothing, so they run a few
+// milliseconds' worth at a time, in tasks of their own, with the page's
+// progress bar moving on between them; the call never returns there, and
+// next() runs in the last task.
+void runSteps(std::vector<std::function<void()>> steps, const std::function<void()>& next);
+
 // ---------------------------------------------------- work beside the frames
 
 // Runs part(0) to part(count - 1) and returns when all are done: side by

@@ -1,5 +1,6 @@
 // Window, renderer, drawing state, images and text on SDL2.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,7 @@ SDL_Texture* textureFor(ImageData& data, int frame)
     if (data.stale[frame]) {
         SDL_UpdateTexture(texture, nullptr, data.frames[frame].data(), data.width * 4);
         data.stale[frame] = false;
+        data.rowsUploaded[frame] = 0;
     }
     return texture;
 }
@@ -385,12 +387,48 @@ Image createImage(int width, int height, int frames)
     for (auto& pixels : data.frames) pixels = std::vector<uint32_t>(static_cast<size_t>(width) * height);
     data.textures.assign(frames, nullptr);
     data.stale.assign(frames, true);
+    data.rowsUploaded.assign(frames, 0);
     data.extents.assign(frames, {});
     data.measured.assign(frames, false);
     s.images.push_back(std::move(data));
     const Image image{static_cast<int>(s.images.size()) - 1};
     for (int frame = 0; frame < frames; ++frame) detail::collisionImageChanged(image.id, frame);
     return image;
+}
+
+bool detail::uploadTexturesAhead(double milliseconds)
+{
+    using Clock = std::chrono::steady_clock;
+    auto& s = state();
+    // The software drawing has no textures of its images.
+    if (s.renderer == nullptr || !s.canvas.empty()) return true;
+    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
+    // A band of a large image is some hundred kilobytes for the browser to copy.
+    constexpr int bandTexels = 128 * 1024;
+    for (ImageData& data : s.images)
+        for (size_t frame = 0; frame < data.frames.size(); ++frame) {
+            if (!data.stale[frame]) continue;
+            SDL_Texture*& texture = data.textures[frame];
+            if (texture == nullptr) {
+                texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, data.width,
+                                            data.height);
+                if (texture == nullptr) continue;  // the first frame tries again and draws without it
+                SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+                data.rowsUploaded[frame] = 0;
+            }
+            int& row = data.rowsUploaded[frame];
+            const int band = std::max(1, bandTexels / data.width);
+            while (row < data.height) {
+                if (Clock::now() >= end) return false;
+                const SDL_Rect rows{0, row, data.width, std::min(band, data.height - row)};
+                SDL_UpdateTexture(texture, &rows, data.frames[frame].data() + static_cast<size_t>(row) * data.width,
+                                  data.width * 4);
+                row += rows.h;
+            }
+            data.stale[frame] = false;
+            row = 0;
+        }
+    return true;
 }
 
 int imageWidth(Image image) { return imageData(image) ? imageData(image)->width : 0; }
@@ -429,6 +467,7 @@ void unlockImage(Image image, int frame)
     ImageData* data = imageData(image);
     if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
     data->stale[frame] = true;
+    data->rowsUploaded[frame] = 0;
     data->measured[frame] = false;
     detail::collisionImageChanged(image.id, frame);
 }
