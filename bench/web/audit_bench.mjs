@@ -10,9 +10,10 @@
 //   node bench/web/audit_bench.mjs PAGE_FOLDER [RUNS]
 //
 // RUNS (3): the audit is noisy on a shared machine, so its median is what
-// counts. CHROME_PATH names another Chromium than /usr/bin/chromium.
+// counts. CHROME_PATH names another Chromium than /usr/bin/chromium;
+// AUDIT_JSON=PREFIX keeps each run's whole report as PREFIX-N.json.
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { serveFolder } from '../../tests/web/serve.mjs';
@@ -63,19 +64,21 @@ for (let run = 0; run < runs; ++run) {
     await chrome.kill();
   }
   results.push(lhr);
+  if (process.env.AUDIT_JSON) writeFileSync(`${process.env.AUDIT_JSON}-${run + 1}.json`, JSON.stringify(lhr));
   const scores = categories.map((c) => `${lhr.categories[c].title} ${Math.round(lhr.categories[c].score * 100)}`);
   const figures = metrics.map(([id, name, unit]) => `${name} ${lhr.audits[id].numericValue.toFixed(unit ? 0 : 3)}${unit}`);
   console.log(`  run ${run + 1}: ${scores.join(', ')}; ${figures.join(', ')} (load average ${load()})`);
   // What the score is made of, and what fell short.
   const lcp = lhr.audits['largest-contentful-paint-element']?.details?.items?.[0]?.items?.[0]?.node;
+  const phases = lhr.audits['largest-contentful-paint-element']?.details?.items?.[1]?.items || [];
   if (lcp) console.log(`    largest contentful paint: ${lcp.selector} "${(lcp.nodeLabel || '').slice(0, 60)}"`);
   const tasks = lhr.audits['long-tasks']?.details?.items || [];
   if (tasks.length)
     console.log(`    long tasks (ms at start, length, as simulated): ${tasks.slice(0, 12)
       .map((t) => `${t.startTime.toFixed(0)}+${t.duration.toFixed(0)} ${String(t.url).replace(/^.*\//, '') || '-'}`).join(', ')}`);
   const failed = Object.values(lhr.categories).flatMap((c) => c.id === 'performance' ? [] : c.auditRefs)
-    .map((ref) => lhr.audits[ref.id]).filter((a) => a && a.score !== null && a.score < 1 && a.scoreDisplayMode !== 'informative' &&
-      a.scoreDisplayMode !== 'manual' && a.scoreDisplayMode !== 'notApplicable');
+    .filter((ref) => ref.weight > 0).map((ref) => lhr.audits[ref.id])
+    .filter((a) => a && a.score !== null && a.score < 1);
   if (failed.length) console.log(`    failed: ${failed.map((a) => a.id).join(', ')}`);
   if (lhr.runtimeError) console.log(`    runtime error: ${lhr.runtimeError.message}`);
 }
