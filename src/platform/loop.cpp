@@ -1,7 +1,7 @@
 // The frame loop: natively a loop that waits for each tick; in the browser
 // a callback of the page's display frames, since a page that blocks never
 // shows anything.
-#include <chrono>
+#include <cstdint>
 #include <utility>
 
 #ifdef __EMSCRIPTEN__
@@ -20,11 +20,6 @@ namespace {
 // frame: a third of a 60 Hz display frame, so the page stays smooth while
 // the music is decoded.
 constexpr double workSliceMilliseconds = 5.5;
-// What one task of start-up may take: a phone four times slower than this
-// machine still keeps each of its tasks well under the 50 ms after which a
-// page counts as unresponsive.
-constexpr double startUpTaskMilliseconds = 10;
-
 struct Loop {
     FrameTimer* timer = nullptr;
     std::function<bool()> frame;
@@ -38,8 +33,8 @@ void displayFrame(void* argument)
     // page's storage before it runs.
     if (!detail::storageReady()) return;
     // Images made after start-up's steps have their textures put up
-    // before the first frame too, a part in each display frame.
-    if (!loop.started && !detail::uploadTexturesAhead(startUpTaskMilliseconds)) return;
+    // before the first frame too, a few bands in each display frame.
+    if (!loop.started && !detail::uploadTexturesAhead(4)) return;
     // The first frame runs at once, as natively; each later one at the
     // first display frame after a tick. A display faster than the timer
     // gets frames without a game frame; a slower one, or a hidden tab that
@@ -85,22 +80,41 @@ struct Steps {
     std::function<void()> next;
 };
 
-void runSomeSteps(void* argument)
+// Calls step(argument) in a task of its own, as soon as the browser has
+// done what waits (a picture due, input); unlike a timeout, without the
+// wait of some milliseconds that browsers add to a chain of them.
+EM_JS(void, callInNextTask, (int step, void* argument), {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function() {
+        channel.port1.close();
+        callUserCallback(function() { getWasmTableEntry(step)(argument); });
+    };
+    channel.port2.postMessage(0);
+});
+
+void inNextTask(void (*step)(void*), void* argument)
 {
-    using Clock = std::chrono::steady_clock;
+    // A function's address in WebAssembly is its index in the table.
+    callInNextTask(static_cast<int>(reinterpret_cast<intptr_t>(step)), argument);
+}
+
+// One step, or one band of a texture, per task: each is a few milliseconds
+// of work on this machine, so a task stays short on a CPU several times
+// slower too, whatever clock it is measured by.
+void runOneStep(void* argument)
+{
     Steps& s = *static_cast<Steps*>(argument);
-    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(startUpTaskMilliseconds);
-    while (s.done < s.steps.size()) {
+    if (s.done < s.steps.size()) {
         s.steps[s.done++]();
-        if (Clock::now() >= end) break;
+        EM_ASM({ if (typeof Module['onStartUpProgress'] == 'function') Module['onStartUpProgress']($0); },
+               static_cast<double>(s.done) / static_cast<double>(s.steps.size() + 1));
+        inNextTask(runOneStep, argument);
+        return;
     }
-    EM_ASM({ if (typeof Module['onStartUpProgress'] == 'function') Module['onStartUpProgress']($0); },
-           static_cast<double>(s.done) / static_cast<double>(s.steps.size() + 1));
     // Once the window is open, the images' textures go up in the same way,
     // rather than all in the first frame.
-    const double left = std::chrono::duration<double, std::milli>(end - Clock::now()).count();
-    if (s.done < s.steps.size() || !detail::uploadTexturesAhead(left)) {
-        emscripten_async_call(runSomeSteps, argument, 0);
+    if (!detail::uploadTexturesAhead(1)) {
+        inNextTask(runOneStep, argument);
         return;
     }
     s.steps.clear();
@@ -114,7 +128,7 @@ void runSteps(std::vector<std::function<void()>> steps, const std::function<void
     static Steps s;
     s = Steps{std::move(steps), 0, next};
     // The page shows what it has (the progress bar) before the first step.
-    emscripten_async_call(runSomeSteps, &s, 0);
+    inNextTask(runOneStep, &s);
     emscripten_exit_with_live_runtime();
 }
 

@@ -127,9 +127,9 @@ bool storageReady();
 bool tickPending(const FrameTimer& timer);
 void takeTick(FrameTimer& timer);
 // In the browser, before the first frame: makes the images' textures and
-// fills them a band of rows at a time for about this long, so that the
-// first frame does not take all of it at once. True once none is left.
-bool uploadTexturesAhead(double milliseconds);
+// fills at most `bands` bands of their rows, so that the first frame does
+// not take all of it at once. True once none is left.
+bool uploadTexturesAhead(int bands);
 // Runs work started with startWork() for about this long (the browser's
 // frame loop, after each frame; natively the work has threads of its own).
 void runWorkSlices(double milliseconds);

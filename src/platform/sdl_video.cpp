@@ -1,6 +1,5 @@
 // Window, renderer, drawing state, images and text on SDL2.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -396,14 +395,12 @@ Image createImage(int width, int height, int frames)
     return image;
 }
 
-bool detail::uploadTexturesAhead(double milliseconds)
+bool detail::uploadTexturesAhead(int bands)
 {
-    using Clock = std::chrono::steady_clock;
     auto& s = state();
     // The software drawing has no textures of its images.
     if (s.renderer == nullptr || !s.canvas.empty()) return true;
-    const auto end = Clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
-    // A band of a large image is some hundred kilobytes for the browser to copy.
+    // A band is some hundred kilobytes for the browser to copy.
     constexpr int bandTexels = 128 * 1024;
     for (ImageData& data : s.images)
         for (size_t frame = 0; frame < data.frames.size(); ++frame) {
@@ -419,7 +416,7 @@ bool detail::uploadTexturesAhead(double milliseconds)
             int& row = data.rowsUploaded[frame];
             const int band = std::max(1, bandTexels / data.width);
             while (row < data.height) {
-                if (Clock::now() >= end) return false;
+                if (bands-- <= 0) return false;
                 const SDL_Rect rows{0, row, data.width, std::min(band, data.height - row)};
                 SDL_UpdateTexture(texture, &rows, data.frames[frame].data() + static_cast<size_t>(row) * data.width,
                                   data.width * 4);
