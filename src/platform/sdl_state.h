@@ -78,6 +78,7 @@ struct State {
     int canvasWidth = 0;
     int canvasHeight = 0;
     SDL_Texture* canvasTexture = nullptr;
+    int warmUps = 0;  // the graphics' programs made ahead of the first frame (uploadTexturesAhead)
     std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
     DrawState draw;
     bool autoMidHandle = false;

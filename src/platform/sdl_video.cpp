@@ -210,6 +210,7 @@ void stop()
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
     s.renderer = nullptr;
     s.window = nullptr;
+    s.warmUps = 0;
     s.canvas = {};
     s.canvasWidth = s.canvasHeight = 0;
     s.fontTexels = {};
@@ -425,6 +426,26 @@ bool detail::uploadTexturesAhead(int bands)
             data.stale[frame] = false;
             row = 0;
         }
+    // The graphics' programs are made when a draw first needs them, and
+    // making one is a long wait for the browser: a fill and a copy that
+    // show nothing (wholly transparent, and drawn over by the first
+    // frame's sky) have them made now, one a task.
+    if (s.warmUps < 2) {
+        if (bands <= 0) return false;
+        SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 0);
+        const SDL_Rect corner{0, 0, 1, 1};
+        if (s.warmUps == 0) {
+            SDL_RenderFillRect(s.renderer, &corner);
+        } else if (s.font != nullptr) {
+            SDL_SetTextureBlendMode(s.font, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(s.font, 0);
+            SDL_RenderCopy(s.renderer, s.font, &corner, &corner);
+        }
+        SDL_RenderFlush(s.renderer);
+        ++s.warmUps;
+        return false;
+    }
     return true;
 }
 
