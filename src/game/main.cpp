@@ -15,12 +15,18 @@ int main(int, char** argv)
         return 1;
     }
     static Game game;
-    std::vector<std::function<void()>> steps = startUpSteps(game);
+    std::vector<std::function<bool()>> steps;
+    for (auto& step : startUpSteps(game)) steps.push_back([step = std::move(step)] {
+        step();
+        return true;
+    });
+    steps.push_back([] { return platform::graphicsReady(); });
     steps.push_back([] {
         if (!platform::openWindow(800, 600)) {
             platform::reportStartFailure("quorvalindrex", platform::lastError());
             platform::endProcess(1);
         }
+        return true;
     });
     platform::runSteps(std::move(steps), [] {
         platform::setWindowIcon([] { return gameIcons(game.images.ship); });

@@ -75,7 +75,7 @@ void runFrameLoop(FrameTimer& timer, const std::function<bool()>& frame)
 namespace {
 
 struct Steps {
-    std::vector<std::function<void()>> steps;
+    std::vector<std::function<bool()>> steps;
     size_t done = 0;
     std::function<void()> next;
 };
@@ -105,7 +105,13 @@ void runOneStep(void* argument)
 {
     Steps& s = *static_cast<Steps*>(argument);
     if (s.done < s.steps.size()) {
-        s.steps[s.done++]();
+        // A step that must wait is asked again a little later, not at
+        // once, which would keep the page busy with asking.
+        if (!s.steps[s.done]()) {
+            emscripten_async_call(runOneStep, argument, 10);
+            return;
+        }
+        ++s.done;
         EM_ASM({ if (typeof Module['onStartUpProgress'] == 'function') Module['onStartUpProgress']($0); },
                static_cast<double>(s.done) / static_cast<double>(s.steps.size() + 1));
         inNextTask(runOneStep, argument);
@@ -123,7 +129,14 @@ void runOneStep(void* argument)
 
 }  // namespace
 
-void runSteps(std::vector<std::function<void()>> steps, const std::function<void()>& next)
+bool graphicsReady()
+{
+    // The page says false while it makes its graphics ready; a page that
+    // says nothing has nothing to wait for.
+    return EM_ASM_INT(return Module['qvGraphicsReady'] === false ? 0 : 1;) != 0;
+}
+
+void runSteps(std::vector<std::function<bool()>> steps, const std::function<void()>& next)
 {
     static Steps s;
     s = Steps{std::move(steps), 0, next};
@@ -142,9 +155,13 @@ void runFrameLoop(FrameTimer& timer, const std::function<bool()>& frame)
     }
 }
 
-void runSteps(std::vector<std::function<void()>> steps, const std::function<void()>& next)
+bool graphicsReady() { return true; }
+
+void runSteps(std::vector<std::function<bool()>> steps, const std::function<void()>& next)
 {
-    for (const auto& step : steps) step();
+    for (const auto& step : steps)
+        while (!step()) {
+        }
     next();
 }
 
