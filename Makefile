@@ -206,9 +206,13 @@ bench: everything
 
 # The page in Chromium: download, first title frame, CPU per frame, frame
 # rate, the catch-up after a stall of the shown page, and the title's time on
-# a slow phone, first visit and return visit.
+# a slow phone, first visit and return visit; then the page-speed audit
+# (Lighthouse, AUDITS runs, the median) and the longest gap between frames on
+# the audit's phone.
+AUDITS ?= 3
 bench-web: web browser-tools
 	@node bench/web/page_bench.mjs $(WEB)/page
+	@CHROME_PATH=$${CHROME_PATH:-/usr/bin/chromium} node bench/web/audit_bench.mjs $(WEB)/page $(AUDITS)
 
 clean:
 	@rm -rf $(BUILD) $(BUILD)-sanitize $(WINDOWS) $(WEB) $(LINUX)

@@ -2,6 +2,7 @@
 #include "game/game.h"
 
 #include <cstdint>
+#include <memory>
 
 #include "flight/pilot.h"
 #include "flight/ship.h"
@@ -9,21 +10,35 @@
 #include "presentation/hud.h"
 #include "presentation/render.h"
 #include "sound/music.h"
+#include "world/images.h"
 #include "world/planets.h"
+
+std::vector<std::function<void()>> startUpSteps(Game& game)
+{
+    // The images are made apart from the game, which is made afresh only
+    // once they are whole, as it always was.
+    auto images = std::make_shared<Images>();
+    std::vector<std::function<void()>> steps = {[] {
+        platform::setAppTitle("Quorvalindrex");
+        startLoadingMusic();
+    }};
+    for (auto& step : imageSteps(*images)) steps.push_back([images, step = std::move(step)] { step(); });
+    steps.push_back([&game, images] {
+        loadPlanets();
+        ship = TSh{};
+        game = Game{};
+        game.images = *images;
+        game.targetPlanet = planetCount - 1;  // the last planet read from the catalogue
+        game.frameTimer = platform::createTimer(frameRate);
+        game.frameClock = static_cast<int>(platform::millisecs());
+        playMusic();
+    });
+    return steps;
+}
 
 void startUp(Game& game)
 {
-    platform::setAppTitle("Quorvalindrex");
-    startLoadingMusic();
-    Images images = createImages();
-    loadPlanets();
-    ship = TSh{};
-    game = Game{};
-    game.images = images;
-    game.targetPlanet = planetCount - 1;  // the last planet read from the catalogue
-    game.frameTimer = platform::createTimer(frameRate);
-    game.frameClock = static_cast<int>(platform::millisecs());
-    playMusic();
+    for (const auto& step : startUpSteps(game)) step();
 }
 
 FrameOutcome gameFrame(Game& game)

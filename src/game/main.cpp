@@ -1,4 +1,8 @@
 // The program's entry: start-up, the frame loop and the process exit.
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "game/game.h"
 #include "platform.h"
 #include "world/icon.h"
@@ -11,12 +15,22 @@ int main(int, char** argv)
         return 1;
     }
     static Game game;
-    startUp(game);
-    if (!platform::openWindow(800, 600)) {
-        platform::reportStartFailure("quorvalindrex", platform::lastError());
-        platform::endProcess(1);
-    }
-    platform::setWindowIcon([] { return gameIcons(game.images.ship); });
-    platform::runFrameLoop(game.frameTimer, [] { return gameFrame(game) == FrameOutcome::keepRunning; });
-    platform::endProcess(0);
+    std::vector<std::function<bool()>> steps;
+    for (auto& step : startUpSteps(game)) steps.push_back([step = std::move(step)] {
+        step();
+        return true;
+    });
+    steps.push_back([] { return platform::graphicsReady(); });
+    steps.push_back([] {
+        if (!platform::openWindow(800, 600)) {
+            platform::reportStartFailure("quorvalindrex", platform::lastError());
+            platform::endProcess(1);
+        }
+        return true;
+    });
+    platform::runSteps(std::move(steps), [] {
+        platform::setWindowIcon([] { return gameIcons(game.images.ship); });
+        platform::runFrameLoop(game.frameTimer, [] { return gameFrame(game) == FrameOutcome::keepRunning; });
+        platform::endProcess(0);
+    });
 }

@@ -222,6 +222,19 @@ void flip();
 // end of the loop is the end of the program there.
 void runFrameLoop(FrameTimer& timer, const std::function<bool()>& frame);
 
+// Start-up's work as steps run in turn, then next(). A step returns false
+// while it cannot be done yet, and is called again later. Natively they
+// run one after the other before next(), all in this call. In the browser
+// a page that is busy draws nothing and answers nothing, so each runs in a
+// task of its own, with the page's progress bar moving on between them;
+// the call never returns there, and next() runs in the last task.
+void runSteps(std::vector<std::function<bool()>> steps, const std::function<void()>& next);
+
+// Whether the window's graphics can be made without a long wait: in the
+// browser, once the page has had its graphics made ready (which it does
+// beside the page); elsewhere always.
+bool graphicsReady();
+
 // ---------------------------------------------------- work beside the frames
 
 // Runs part(0) to part(count - 1) and returns when all are done: side by

@@ -23,6 +23,7 @@ struct ImageData {
     std::vector<std::vector<uint32_t>> frames;
     std::vector<SDL_Texture*> textures;  // made on first draw, per frame
     std::vector<bool> stale;             // pixels changed since the upload
+    std::vector<int> rowsUploaded;       // of a stale frame, uploaded ahead (uploadTexturesAhead)
     std::vector<raster::Extents> extents;  // for the software drawing, per frame
     std::vector<bool> measured;            // extents up to date with the pixels
 };
@@ -77,6 +78,7 @@ struct State {
     int canvasWidth = 0;
     int canvasHeight = 0;
     SDL_Texture* canvasTexture = nullptr;
+    int warmUps = 0;  // the graphics' programs made ahead of the first frame (uploadTexturesAhead)
     std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
     DrawState draw;
     bool autoMidHandle = false;
@@ -125,6 +127,10 @@ bool storageReady();
 // missed behind it): waitTimer() without the wait.
 bool tickPending(const FrameTimer& timer);
 void takeTick(FrameTimer& timer);
+// In the browser, before the first frame: makes the images' textures and
+// fills at most `bands` bands of their rows, so that the first frame does
+// not take all of it at once. True once none is left.
+bool uploadTexturesAhead(int bands);
 // Runs work started with startWork() for about this long (the browser's
 // frame loop, after each frame; natively the work has threads of its own).
 void runWorkSlices(double milliseconds);

@@ -163,6 +163,7 @@ SDL_Texture* textureFor(ImageData& data, int frame)
     if (data.stale[frame]) {
         SDL_UpdateTexture(texture, nullptr, data.frames[frame].data(), data.width * 4);
         data.stale[frame] = false;
+        data.rowsUploaded[frame] = 0;
     }
     return texture;
 }
@@ -209,6 +210,7 @@ void stop()
     if (s.window != nullptr) SDL_DestroyWindow(s.window);
     s.renderer = nullptr;
     s.window = nullptr;
+    s.warmUps = 0;
     s.canvas = {};
     s.canvasWidth = s.canvasHeight = 0;
     s.fontTexels = {};
@@ -385,12 +387,66 @@ Image createImage(int width, int height, int frames)
     for (auto& pixels : data.frames) pixels = std::vector<uint32_t>(static_cast<size_t>(width) * height);
     data.textures.assign(frames, nullptr);
     data.stale.assign(frames, true);
+    data.rowsUploaded.assign(frames, 0);
     data.extents.assign(frames, {});
     data.measured.assign(frames, false);
     s.images.push_back(std::move(data));
     const Image image{static_cast<int>(s.images.size()) - 1};
     for (int frame = 0; frame < frames; ++frame) detail::collisionImageChanged(image.id, frame);
     return image;
+}
+
+bool detail::uploadTexturesAhead(int bands)
+{
+    auto& s = state();
+    // The software drawing has no textures of its images.
+    if (s.renderer == nullptr || !s.canvas.empty()) return true;
+    // A band is some hundred kilobytes for the browser to copy.
+    constexpr int bandTexels = 128 * 1024;
+    for (ImageData& data : s.images)
+        for (size_t frame = 0; frame < data.frames.size(); ++frame) {
+            if (!data.stale[frame]) continue;
+            SDL_Texture*& texture = data.textures[frame];
+            if (texture == nullptr) {
+                texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, data.width,
+                                            data.height);
+                if (texture == nullptr) continue;  // the first frame tries again and draws without it
+                SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+                data.rowsUploaded[frame] = 0;
+            }
+            int& row = data.rowsUploaded[frame];
+            const int band = std::max(1, bandTexels / data.width);
+            while (row < data.height) {
+                if (bands-- <= 0) return false;
+                const SDL_Rect rows{0, row, data.width, std::min(band, data.height - row)};
+                SDL_UpdateTexture(texture, &rows, data.frames[frame].data() + static_cast<size_t>(row) * data.width,
+                                  data.width * 4);
+                row += rows.h;
+            }
+            data.stale[frame] = false;
+            row = 0;
+        }
+    // The graphics' programs are made when a draw first needs them, and
+    // making one is a long wait for the browser: a fill and a copy that
+    // show nothing (wholly transparent, and drawn over by the first
+    // frame's sky) have them made now, one a task.
+    if (s.warmUps < 2) {
+        if (bands <= 0) return false;
+        SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 0);
+        const SDL_Rect corner{0, 0, 1, 1};
+        if (s.warmUps == 0) {
+            SDL_RenderFillRect(s.renderer, &corner);
+        } else if (s.font != nullptr) {
+            SDL_SetTextureBlendMode(s.font, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureAlphaMod(s.font, 0);
+            SDL_RenderCopy(s.renderer, s.font, &corner, &corner);
+        }
+        SDL_RenderFlush(s.renderer);
+        ++s.warmUps;
+        return false;
+    }
+    return true;
 }
 
 int imageWidth(Image image) { return imageData(image) ? imageData(image)->width : 0; }
@@ -429,6 +485,7 @@ void unlockImage(Image image, int frame)
     ImageData* data = imageData(image);
     if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return;
     data->stale[frame] = true;
+    data->rowsUploaded[frame] = 0;
     data->measured[frame] = false;
     detail::collisionImageChanged(image.id, frame);
 }

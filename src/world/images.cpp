@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "maths.h"
@@ -141,17 +143,18 @@ void planetRow(const PlanetTables& t, platform::Pixmap pixmap, int y)
     }
 }
 
-void makePlanet(platform::Image image)
+// The planet's rows in bands, so that start-up can be taken in short steps;
+// each row is written by one part only, so any grouping of the rows gives
+// the same pixels.
+constexpr int planetBand = 64;
+
+void makePlanetBand(const PlanetTables& t, platform::Pixmap pixmap, int firstRow)
 {
-    const platform::Pixmap pixmap = platform::lockImage(image, 0);
-    platform::clearPixmap(pixmap, 0);
-    const PlanetTables tables = makePlanetTables();
     // The even rows and the odd ones, side by side where there are two
-    // cores; every row is written by one part only.
+    // cores.
     platform::runParts(2, [&](int part) {
-        for (int y = part; y < planetSize; y += 2) planetRow(tables, pixmap, y);
+        for (int y = firstRow + part; y < firstRow + planetBand && y < planetSize; y += 2) planetRow(t, pixmap, y);
     });
-    platform::unlockImage(image, 0);
 }
 
 void makeStars(platform::Image image)
@@ -189,28 +192,60 @@ int planetShade(float value, int x, int y)
     return static_cast<int>(value * cosDeg(72.0 * d / 512.0));
 }
 
+std::vector<std::function<void()>> paintSteps(const Images& images)
+{
+    // The tables are made in the step that clears the planet, and shared by
+    // its bands.
+    auto tables = std::make_shared<PlanetTables>();
+    std::vector<std::function<void()>> steps = {
+        [&images] { makeShip(images.ship); },
+        [&images] { makeFlame(images.flame); },
+        [&images] { makeArrow(images.arrow); },
+        [&images, tables] {
+            platform::clearPixmap(platform::lockImage(images.planet, 0), 0);
+            *tables = makePlanetTables();
+        },
+    };
+    for (int row = 0; row < planetSize; row += planetBand)
+        steps.push_back([&images, tables, row] { makePlanetBand(*tables, platform::lockImage(images.planet, 0), row); });
+    steps.push_back([&images, tables] {
+        platform::unlockImage(images.planet, 0);
+        *tables = PlanetTables{};
+    });
+    steps.push_back([&images] { makeStars(images.stars); });
+    return steps;
+}
+
 void paintImages(const Images& images)
 {
-    makeShip(images.ship);
-    makeFlame(images.flame);
-    makeArrow(images.arrow);
-    makePlanet(images.planet);
-    makeStars(images.stars);
+    for (const auto& step : paintSteps(images)) step();
+}
+
+std::vector<std::function<void()>> imageSteps(Images& images)
+{
+    // Creating an image draws nothing from the random generator, so making
+    // all five first and painting them after, in the same order, is the same.
+    std::vector<std::function<void()>> steps = {
+        [&images] {
+            platform::setAutoMidHandle(true);
+            images.ship = platform::createImage(256, 256, 1);
+            images.flame = platform::createImage(256, 128, 3);
+            images.arrow = platform::createImage(64, 64, 1);
+        },
+        [&images] { images.planet = platform::createImage(planetSize, planetSize, 1); },
+        [&images] {
+            platform::setAutoMidHandle(false);
+            images.stars = platform::createImage(800, 600, 1);
+        },
+    };
+    for (auto& step : paintSteps(images)) steps.push_back(std::move(step));
+    steps.push_back([&images] { imgShip = images.ship; });
+    return steps;
 }
 
 Images createImages()
 {
-    // Creating an image draws nothing from the random generator, so making
-    // all five first and painting them after, in the same order, is the same.
     Images images;
-    platform::setAutoMidHandle(true);
-    images.ship = platform::createImage(256, 256, 1);
-    images.flame = platform::createImage(256, 128, 3);
-    images.arrow = platform::createImage(64, 64, 1);
-    images.planet = platform::createImage(planetSize, planetSize, 1);
-    platform::setAutoMidHandle(false);
-    images.stars = platform::createImage(800, 600, 1);
-    paintImages(images);
-    imgShip = images.ship;
+    for (const auto& step : imageSteps(images)) step();
     return images;
 }

@@ -1,6 +1,9 @@
 // The five images, computed pixel by pixel at start-up.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "platform.h"
 
 struct Images {
@@ -23,6 +26,12 @@ Images createImages();
 // Computes every pixel of the five images, already created. This is all of
 // start-up's work on them but the creation; the benchmark repeats it.
 void paintImages(const Images& images);
+
+// createImages() as steps of a few milliseconds each, to be run in turn
+// into `images` (which must outlive them): the same calls in the same
+// order, with the planet's rows taken a band at a time. The browser runs
+// start-up a step at a time, so that the page is never held up for long.
+std::vector<std::function<void()>> imageSteps(Images& images);
 
 // Paints rows startRow..endRow of one column, opaque, shaded like a cylinder:
 // the base colour at both end rows, base + amplitude in the middle. Writes

@@ -110,6 +110,39 @@ export const cases = [
     },
   })),
 
+  // Start-up computes every picture in short steps: the bar moves on
+  // through them, past the program's download, and the cover over the
+  // canvas goes only with the first picture. Each change of the bar and
+  // the cover is noted with the game frames run by then.
+  {
+    name: 'barThroughStartUp',
+    does: 'The progress bar moves through start-up, and the first picture takes its place',
+    needs: ['initScripts'],
+    page: {
+      init: () => {
+        window.qvBar = [];
+        new MutationObserver(() => {
+          const bar = document.querySelector('#bar > div');
+          const cover = document.getElementById('cover');
+          if (!bar || !cover) return;
+          const seen = [parseFloat(bar.style.width) || 0, cover.hidden, (window.Module && Module.gameFrames) || 0];
+          const last = window.qvBar[window.qvBar.length - 1];
+          if (!last || last[0] !== seen[0] || last[1] !== seen[1]) window.qvBar.push(seen);
+        }).observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['style', 'hidden'] });
+      },
+    },
+    async play({ game, check }) {
+      const seen = await game.evaluate(() => window.qvBar);
+      const covered = seen.filter(([, hidden]) => !hidden);
+      const shown = seen.findIndex(([, hidden]) => hidden);
+      // Past the download's share (the first 60 %), before the first frame.
+      const steps = new Set(covered.filter(([width, , frames]) => width > 60 && width <= 100 && frames === 0).map(([w]) => w));
+      check(steps.size >= 5, `the bar moved through start-up in ${steps.size} steps: ${JSON.stringify(seen)}`);
+      check(covered.every(([, , frames]) => frames === 0), `a game frame ran under the cover: ${JSON.stringify(seen)}`);
+      check(shown > 0 && seen[shown][2] >= 1, `the cover went before the first picture: ${JSON.stringify(seen)}`);
+    },
+  },
+
   // A page that is really hidden (behind another tab, or its window
   // minimised) gets no frames: while loading, during the zoom into flight
   // and in flight, it goes on from where it was when it is back, the run's
