@@ -95,7 +95,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=9) as
 if [ -n "$windows" ]; then
   name=quorvalindrex-$version-windows-x86_64
   folder "$name" "$windows/quorvalindrex.exe" "$windows_licences" quorvalindrex.exe
-  x86_64-w64-mingw32-strip --strip-debug "$stage/$name/quorvalindrex.exe"
+  # strip writes the time it runs into the program's header, unless told
+  # the stamp.
+  SOURCE_DATE_EPOCH=$stamp x86_64-w64-mingw32-strip --strip-debug "$stage/$name/quorvalindrex.exe"
   stamp "$name"
   zip_up "$name" . "$name"
 fi
