@@ -31,10 +31,8 @@ if [ -n "$cache" ] && mkdir -p "$cache" 2>/dev/null; then home=$cache; else home
 root=$home/linux-root-$key
 if [ -f "$root/.complete" ]; then touch "$root"; echo "$root"; exit 0; fi
 
-# Debian's archive as this machine reaches it.
-mirror=$(sed -n 's/^URIs: *\([^ ]*debian\)\/* *$/\1/p' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -n 1)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" && $2 ~ /debian\/?$/ {print $2; exit}' /etc/apt/sources.list 2>/dev/null)
-[ -n "$mirror" ] || mirror=http://deb.debian.org/debian
+. "$(dirname "$0")/mirror.sh"
+mirror=$(debian_mirror)
 
 mkdir -p "$home"
 new=$(mktemp -d "$home/.linux-root-$key.XXXXXX")
