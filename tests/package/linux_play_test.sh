@@ -69,13 +69,12 @@ for root in "$@"; do
       focus_window "$window"
       xdotool key Return
     fi
-    seen=""
+    flying=no
     for _ in $(seq $((patience * 2))); do
-      seen=$(pixel "$window" 390 585)
-      blue_above "$seen" 100 && break
+      hud_shows "$window" && { flying=yes; break; }
       sleep 0.5
     done
-    blue_above "$seen" 100 || fail "$system: Enter on the title started no run (no flight panel): $seen"
+    [ "$flying" = yes ] || fail "$system: Enter on the title started no run (no flight panel): $seen"
     focus_window "$window"
     xdotool key Escape
     await_blue "$window" 150 500 above 120 "$patience" || fail "$system: Escape in flight did not return to the title: $seen"

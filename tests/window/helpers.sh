@@ -61,6 +61,22 @@ pixel() {
   convert "$work/shot.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)],%[fx:int(255*p{$2,$3}.g+0.5)],%[fx:int(255*p{$2,$3}.b+0.5)]" info:
 }
 
+# Whether window $1 shows the flight's HUD: its lower middle panel, sky
+# blue laid half over the picture, stands apart from the gap beside it by
+# at least 60 in its three channels together. One point alone would take a
+# planet for the panel: the zoom into flight passes planet 0 under it, and
+# under qemu a screenshot catches the zoom's frames often. Leaves the two
+# readings in `seen`.
+hud_shows() {
+  seen=""
+  rm -f "$work/shot.png"
+  import -window "$1" "$work/shot.png" 2>/dev/null || return 1
+  seen=$(convert "$work/shot.png" -format "%[fx:int(255*p{390,585}.r+0.5)],%[fx:int(255*p{390,585}.g+0.5)],%[fx:int(255*p{390,585}.b+0.5)] %[fx:int(255*p{400,585}.r+0.5)],%[fx:int(255*p{400,585}.g+0.5)],%[fx:int(255*p{400,585}.b+0.5)]" info:)
+  echo "$seen" | awk '{ split($1, p, ","); split($2, g, ",")
+    d = 0; for (i = 1; i <= 3; i++) d += (p[i] > g[i] ? p[i] - g[i] : g[i] - p[i])
+    exit !(d >= 60) }'
+}
+
 # The pictures of window $1's icon (its _NET_WM_ICON: width, height and the
 # ARGB pixels of each in turn): their sizes as "WxH", one a line, or with
 # $2, the pixels of the $2 x $2 one as decimal ARGB numbers, one a line.
