@@ -1,11 +1,12 @@
-// Start-up costs of the music: decoding the shipped piece, converting it
-// for a device at another rate, and the whole start-up to the first frame.
+// Start-up costs of the music: decoding the shipped piece, handing it to
+// the audio device, and the whole start-up to the first frame.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "game/game.h"
 #include "platform.h"
@@ -34,25 +35,28 @@ void DecodeShippedPiece(benchmark::State& state)
 }
 BENCHMARK(DecodeShippedPiece)->Unit(benchmark::kMillisecond);
 
-// On a device running at 48 kHz the piece is resampled once, whole.
-void ConvertPieceFor48kDevice(benchmark::State& state)
+// The decoded piece handed to the audio device, which is opened for it:
+// what the game's frames wait for when the music becomes ready (in the
+// browser, between two display frames). Nothing is converted or copied.
+void MusicBecomesReady(benchmark::State& state)
 {
     enterDirectoryWithMusic(false);
-    platform::Sound piece;
+    platform::Sound decoded;
     std::string why;
-    if (!platform::loadOggSound(piecePath, true, piece, why)) throw std::runtime_error(why);
+    if (!platform::loadOggSound(piecePath, true, decoded, why)) throw std::runtime_error(why);
     for (auto _ : state) {
         state.PauseTiming();
         platform::start(platform::Driver::headless);
-        platform::playSound(platform::Sound{std::vector<int16_t>(9600, 0), 2, 48000, true});  // fixes the device rate
+        platform::Sound piece = decoded;
         state.ResumeTiming();
-        platform::playSound(piece);
+        platform::playSound(std::move(piece));
         state.PauseTiming();
         platform::stop();
         state.ResumeTiming();
     }
 }
-BENCHMARK(ConvertPieceFor48kDevice)->Unit(benchmark::kMillisecond);
+// A fixed count: each round starts the platform and copies the piece anew.
+BENCHMARK(MusicBecomesReady)->Unit(benchmark::kMicrosecond)->Iterations(20);
 
 // From the platform's start to the first frame drawn, as the program does
 // it, on the headless driver with the dummy audio device.

@@ -299,88 +299,149 @@ TEST(OggLoader, MixesSixChannelsDownToTwo)
 
 // ------------------------------------------------------------------ looping
 
-TEST(AudioCopy, LoopingVoiceWrapsFromItsLastByteToItsFirst)
+TEST(AudioCopy, LoopingVoiceWrapsFromItsLastSampleToItsFirst)
 {
-    platform::detail::Voice voice;
-    voice.data = {10, 11, 12, 13, 14, 15};
+    platform::detail::Voice voice = platform::detail::makeVoice({10, 11, 12, 13, 14, 15}, 1, 44100, true, 44100);
     voice.position = 4;
-    voice.loop = true;
-    std::vector<uint8_t> out(15, 0xEE);
-    platform::detail::copyVoice(voice, out.data(), out.size(), 0);
-    EXPECT_EQ(out, (std::vector<uint8_t>{14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10}));
-    EXPECT_EQ(voice.position, 1u);
+    std::vector<int16_t> out(15, -7);
+    platform::detail::copyVoice(voice, out.data(), out.size());
+    EXPECT_EQ(out, (std::vector<int16_t>{14, 15, 10, 11, 12, 13, 14, 15, 10, 11, 12, 13, 14, 15, 10}));
+    EXPECT_EQ(voice.position, 1);
     EXPECT_TRUE(voice.playing);
 
-    voice.loop = false;
-    voice.position = 4;
-    platform::detail::copyVoice(voice, out.data(), 5, 128);
-    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 5), (std::vector<uint8_t>{14, 15, 128, 128, 128}));
+    voice = platform::detail::makeVoice({10, 11, 12, 13, 20, 21, 22, 23, 30, 31}, 2, 44100, false, 44100);
+    voice.position = 3;
+    platform::detail::copyVoice(voice, out.data(), 3);
+    EXPECT_EQ(std::vector<int16_t>(out.begin(), out.begin() + 6), (std::vector<int16_t>{22, 23, 30, 31, 0, 0}));
     EXPECT_FALSE(voice.playing);
 }
 
-// What the device really receives, through a driver that writes it to a file.
-TEST(AudioOutput, LoopJoinsTheLastSampleToTheFirstOnTheDevice)
+// The device's callbacks take a voice in pieces of any size: read at
+// another rate, the pieces join up to what one long read gives, over the
+// loop's seam and past a sound's end.
+TEST(AudioCopy, VoiceAtAnotherRateReadsTheSameInAnyPieces)
+{
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 2 * 1103; ++i) samples.push_back(static_cast<int16_t>((i * 7919) % 20000 - 10000));
+    for (const bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looping" : "played once");
+        platform::detail::Voice whole = platform::detail::makeVoice(samples, 2, 44100, loop, 48000);
+        platform::detail::Voice pieces = whole;
+        std::vector<int16_t> once(2 * 3000), inPieces(2 * 3000);
+        platform::detail::copyVoice(whole, once.data(), 3000);
+        for (size_t done = 0, piece = 1; done < 3000; done += piece, piece = piece * 3 % 257 + 1) {
+            piece = std::min(piece, 3000 - done);
+            platform::detail::copyVoice(pieces, inPieces.data() + 2 * done, piece);
+        }
+        EXPECT_EQ(inPieces, once);
+        EXPECT_EQ(pieces.playing, loop);
+        // 1103 frames at 44.1 kHz are 1200.5 at 48 kHz: a loop's turn
+        // takes a whole number of frames, and each turn is the same.
+        if (loop) {
+            EXPECT_EQ(whole.length, 1201);
+            EXPECT_TRUE(std::equal(once.begin(), once.begin() + 2 * 1201, once.begin() + 2 * 1201));
+        }
+    }
+}
+
+// What the device really receives, through a driver that writes it to a
+// file: the device runs at the sound's own rate and channels, and gets its
+// very samples, the last one followed by the first.
+TEST(AudioOutput, DeviceTakesTheSoundAsItIsAndLoopsIt)
 {
     if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
     const std::string dir = enterScratchDirectory();
-    for (const bool loop : {true, false}) {
-        SCOPED_TRACE(loop ? "looping" : "playing once");
-        const std::string out = dir + (loop ? "/loop.raw" : "/once.raw");
+    struct Case {
+        const char* name;
+        bool loop;
+        int channels;
+        int rate;
+    };
+    for (const Case c : {Case{"stereo at 44.1 kHz, looping", true, 2, 44100},
+                         Case{"stereo at 44.1 kHz, played once", false, 2, 44100},
+                         Case{"mono at 48 kHz, looping", true, 1, 48000},
+                         Case{"stereo at 22.05 kHz, looping", true, 2, 22050}}) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir + "/" + std::to_string(c.rate) + "-" + std::to_string(c.channels) +
+                                (c.loop ? "-loop.raw" : "-once.raw");
         useDiskAudio(out);
         ASSERT_TRUE(platform::start(platform::Driver::headless));
         platform::Sound sound;
-        sound.channels = 2;
-        sound.rate = 44100;
-        sound.loop = loop;
+        sound.channels = c.channels;
+        sound.rate = c.rate;
+        sound.loop = c.loop;
         const int frames = 1000;
         for (int i = 0; i < frames; ++i) {
             sound.samples.push_back(static_cast<int16_t>(i * 7 - 3000));
-            sound.samples.push_back(static_cast<int16_t>(2000 - i * 5));
+            if (c.channels == 2) sound.samples.push_back(static_cast<int16_t>(2000 - i * 5));
         }
+        const std::vector<int16_t> samples = sound.samples;
         platform::playSound(sound);
-        auto start = [&](const std::vector<int16_t>& played) { return soundStart(played, sound.samples, 2, 200); };
-        ASSERT_TRUE(playThenStop(3u * frames * 2 * 2));
+        EXPECT_EQ(platform::headless::soundOutput().rate, c.rate);
+        EXPECT_EQ(platform::headless::soundOutput().channels, c.channels);
+        ASSERT_TRUE(playThenStop(3u * samples.size() * 2));
 
         const std::vector<int16_t> played = asSamples(readAll(out));
-        const long at = start(played);
+        const long at = soundStart(played, samples, c.channels, 200);
         ASSERT_GE(at, 0);
         for (size_t i = 0; i + at < played.size(); ++i) {
-            const int16_t expected = loop || i < sound.samples.size() ? sound.samples[i % sound.samples.size()] : 0;
+            const int16_t expected = c.loop || i < samples.size() ? samples[i % samples.size()] : 0;
             ASSERT_EQ(played[i + at], expected) << "sample " << i;
         }
     }
 }
 
-// A sound at another rate than the device's is resampled once as one turn
-// of its loop, reading round the loop at its seam: the frames there come
-// out as close to the tone as any other frame (a seam that held its first
-// or last frame instead of wrapping would stand out by tens of levels).
-TEST(AudioOutput, ResampledLoopHasNoClickAtItsSeam)
+// The device has one channel count: a later sound with another is left out,
+// saying so, rather than played at the wrong speed.
+TEST(AudioOutput, SoundWithOtherChannelsThanTheDevicesIsLeftOut)
+{
+    if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = whyStderrIsNotCaptured(); !why.empty()) GTEST_SKIP() << why;
+    const std::string dir = enterScratchDirectory();
+    useDiskAudio(dir + "/out.raw");
+    ASSERT_TRUE(platform::start(platform::Driver::headless));
+    platform::playSound(platform::Sound{std::vector<int16_t>(2 * 4800, 0), 2, 48000, true});
+    testing::internal::CaptureStderr();
+    platform::playSound(platform::Sound{std::vector<int16_t>(4800, 1000), 1, 48000, true});
+    const std::vector<std::string> lines = gameLines(testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(playThenStop(4 * 4800 * 2 * 2));
+    const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
+    EXPECT_EQ(firstSound(played), -1) << "the mono sound was played on the stereo device";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("1 channels"), std::string::npos) << lines[0];
+}
+
+// A sound at another rate than the device's is read at the device's rate,
+// round its loop at its seam: the frames there come out as close to the
+// tone as any other frame (a seam that held its first or last frame
+// instead of wrapping would stand out by tens of levels).
+TEST(AudioOutput, LoopAtAnotherRateHasNoClickAtItsSeam)
 {
     if (const std::string why = whyNoAudioThread(); !why.empty()) GTEST_SKIP() << why;
     const std::string dir = enterScratchDirectory();
     useDiskAudio(dir + "/out.raw");
     ASSERT_TRUE(platform::start(platform::Driver::headless));
-    // The first sound fixes the device at 48 kHz stereo and adds nothing.
-    platform::playSound(platform::Sound{std::vector<int16_t>(2 * 4800, 0), 2, 48000, true});
+    // The first sound fixes the device at 48 kHz and adds nothing.
+    platform::playSound(platform::Sound{std::vector<int16_t>(4800, 0), 1, 48000, true});
+    ASSERT_EQ(platform::headless::soundOutput().rate, 48000);
     // 100 whole cycles of 1 kHz in 4410 frames at 44.1 kHz: 4800 at 48 kHz.
     platform::Sound tone{{}, 1, 44100, true};
     for (float v : sine(1000, 44100, 4410, 0.5)) tone.samples.push_back(static_cast<int16_t>(std::lround(v * 32767)));
     platform::playSound(tone);
-    ASSERT_TRUE(playThenStop(6 * 4800 * 2 * 2)) << "the tone never played";
+    ASSERT_TRUE(playThenStop(6 * 4800 * 2)) << "the tone never played";
 
     const std::vector<int16_t> played = asSamples(readAll(dir + "/out.raw"));
-    ASSERT_GE(firstSound(played), 0) << "the tone is not in what the device played";
+    const long first = std::find_if(played.begin(), played.end(), [](int16_t v) { return v != 0; }) - played.begin();
+    ASSERT_LT(first, static_cast<long>(played.size())) << "the tone is not in what the device played";
     // The tone's first frame is 0: it starts a frame before the first sound.
-    const long start = firstSound(played) / 2 - 1;
+    const long start = first - 1;
     const auto ideal = [](long frame) { return 0.5 * 32767 * std::sin(2 * 3.14159265358979 * 1000 * frame / 48000); };
-    const long frames = static_cast<long>(played.size() / 2);
+    const long frames = static_cast<long>(played.size());
     ASSERT_GE(frames, start + 5 * 4800);
     double seam = 0, elsewhere = 0;
     for (long f = start + 4800; f < start + 5 * 4800; ++f) {
-        ASSERT_EQ(played[2 * f], played[2 * f + 1]) << "mono plays on both sides";
         const long inLoop = (f - start) % 4800;
-        const double error = std::abs(played[2 * f] - ideal(f - start));
+        const double error = std::abs(played[f] - ideal(f - start));
         double& largest = inLoop < 8 || inLoop >= 4800 - 8 ? seam : elsewhere;
         largest = std::max(largest, error);
     }

@@ -1,9 +1,12 @@
 // Audio output on SDL's audio device.
 //
-// The device is opened on the first sound played. Each sound is converted
-// once, whole, to the device's own rate and format, so the audio thread
-// never converts or decodes: it only copies, and mixes when more than one
-// sound plays.
+// The device is opened on the first sound played, asking for that sound's
+// own rate and channels in 16 bits, and a sound's samples become its voice
+// as they are: handing a 90-second piece over costs nothing, where
+// converting it whole held the browser's page for seconds. Where the device
+// runs at another rate (a browser's runs at its audio context's), the voice
+// is read at the device's rate a callback at a time, on the audio thread
+// (in the browser, in the audio's own callbacks between frames).
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "audio_voice.h"
 #include "sdl_state.h"
@@ -24,24 +28,74 @@ namespace platform {
 
 namespace detail {
 
-void copyVoice(Voice& voice, uint8_t* out, size_t length, uint8_t silence)
+Voice makeVoice(std::vector<int16_t> samples, int channels, int rate, bool loop, int deviceRate)
 {
-    const size_t size = voice.data.size();
-    while (length > 0) {
-        if (!voice.playing || size == 0) {
-            std::memset(out, silence, length);
+    Voice voice;
+    voice.samples = std::move(samples);
+    voice.channels = channels;
+    voice.loop = loop;
+    const long long frames = static_cast<long long>(voice.samples.size()) / channels;
+    voice.length = frames;
+    if (rate != deviceRate && frames > 0) {
+        voice.length = std::max(1LL, std::llround(frames * static_cast<double>(deviceRate) / rate));
+        voice.step = loop ? frames : frames - 1;
+        voice.span = loop ? voice.length : std::max(1LL, voice.length - 1);
+    }
+    return voice;
+}
+
+void copyVoice(Voice& voice, int16_t* out, size_t frames)
+{
+    const int channels = voice.channels;
+    const int16_t* in = voice.samples.data();
+    const long long inFrames = static_cast<long long>(voice.samples.size()) / channels;
+    auto at = [&](long long frame, int channel) -> double {
+        if (voice.loop) frame = ((frame % inFrames) + inFrames) % inFrames;
+        else frame = std::clamp(frame, 0LL, inFrames - 1);
+        return in[frame * channels + channel];
+    };
+    while (frames > 0) {
+        if (voice.position == voice.length) {
+            voice.position = voice.whole = voice.rest = 0;
+            voice.playing = voice.loop;
+        }
+        if (!voice.playing || voice.length == 0) {
+            std::fill(out, out + frames * static_cast<size_t>(channels), int16_t{0});
             voice.playing = false;
             return;
         }
-        const size_t piece = std::min(length, size - voice.position);
-        std::memcpy(out, voice.data.data() + voice.position, piece);
-        out += piece;
-        length -= piece;
-        voice.position += piece;
-        if (voice.position == size) {
-            voice.position = 0;
-            voice.playing = voice.loop;
+        const size_t piece = static_cast<size_t>(std::min<long long>(static_cast<long long>(frames),
+                                                                     voice.length - voice.position));
+        if (voice.step == voice.span) {
+            std::copy_n(in + voice.position * channels, piece * static_cast<size_t>(channels), out);
+            voice.position += static_cast<long long>(piece);
+            voice.whole = voice.position;
+        } else {
+            for (size_t j = 0; j < piece; ++j) {
+                const double t = static_cast<double>(voice.rest) / voice.span;
+                const long long whole = voice.whole;
+                const bool inside = whole >= 1 && whole + 2 < inFrames;  // the neighbours need no wrapping
+                for (int c = 0; c < channels; ++c) {
+                    double y0, y1, y2, y3;
+                    if (inside) {
+                        const int16_t* p = in + (whole - 1) * channels + c;
+                        y0 = p[0], y1 = p[channels], y2 = p[2 * channels], y3 = p[3 * channels];
+                    } else {
+                        y0 = at(whole - 1, c), y1 = at(whole, c), y2 = at(whole + 1, c), y3 = at(whole + 2, c);
+                    }
+                    const double c1 = 0.5 * (y2 - y0);
+                    const double c2 = y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3;
+                    const double c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+                    const double v = std::clamp(((c3 * t + c2) * t + c1) * t + y1, -32768.0, 32767.0);
+                    out[j * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+                        static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);
+                }
+                for (voice.rest += voice.step; voice.rest >= voice.span; voice.rest -= voice.span) ++voice.whole;
+            }
+            voice.position += static_cast<long long>(piece);
         }
+        out += piece * static_cast<size_t>(channels);
+        frames -= piece;
     }
 }
 
@@ -57,7 +111,7 @@ struct Audio {
     SDL_AudioDeviceID device = 0;
     SDL_AudioSpec have{};
     std::vector<Voice> voices;   // guarded by the device lock once playing
-    std::vector<uint8_t> mixing; // one voice's share of a callback, before it is mixed in
+    std::vector<int16_t> mixing; // one voice's share of a callback, before it is mixed in
 };
 
 Audio& audio()
@@ -70,26 +124,33 @@ Audio& audio()
 std::atomic<uint64_t> soundBytes{0};
 std::atomic<bool> soundStarted{false};
 
+// The device takes 16-bit samples in its first sound's channels, always
+// (SDL converts after this where the hardware wants otherwise), so a
+// callback's bytes are whole frames.
 void SDLCALL fillDevice(void*, Uint8* stream, int length)
 {
     Audio& a = audio();
+    int16_t* out = reinterpret_cast<int16_t*>(stream);
+    const size_t channels = a.have.channels;
+    const size_t frames = static_cast<size_t>(length) / sizeof(int16_t) / channels;
     bool first = true;
     for (Voice& voice : a.voices) {
         if (!voice.playing) continue;
         if (first) {
-            detail::copyVoice(voice, stream, static_cast<size_t>(length), a.have.silence);
+            detail::copyVoice(voice, out, frames);
             first = false;
             continue;
         }
-        for (int done = 0; done < length;) {
-            const int piece = std::min(length - done, static_cast<int>(a.mixing.size()));
-            detail::copyVoice(voice, a.mixing.data(), static_cast<size_t>(piece), a.have.silence);
-            SDL_MixAudioFormat(stream + done, a.mixing.data(), a.have.format, static_cast<Uint32>(piece),
-                               SDL_MIX_MAXVOLUME);
+        for (size_t done = 0; done < frames;) {
+            const size_t piece = std::min(frames - done, a.mixing.size() / channels);
+            detail::copyVoice(voice, a.mixing.data(), piece);
+            SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out + done * channels),
+                               reinterpret_cast<const Uint8*>(a.mixing.data()), AUDIO_S16SYS,
+                               static_cast<Uint32>(piece * channels * sizeof(int16_t)), SDL_MIX_MAXVOLUME);
             done += piece;
         }
     }
-    if (first) std::memset(stream, a.have.silence, static_cast<size_t>(length));
+    if (first) std::memset(stream, 0, static_cast<size_t>(length));
     if (!first) soundStarted = true;
     if (soundStarted) soundBytes += static_cast<uint64_t>(length);
 }
@@ -205,9 +266,13 @@ bool openDevice(const Sound& sound)
             want.channels = static_cast<Uint8>(sound.channels);
             want.samples = 4096;
             want.callback = fillDevice;
-            a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &a.have,
-                                           SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                                               SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+            // The rate is the device's own (a browser's is its audio
+            // context's), since the voices read their sounds at any rate
+            // a callback at a time. The format and channels SDL converts as
+            // they go out where the hardware wants others: that is exact
+            // a callback at a time, where SDL's own change of rate would
+            // drop part of a frame at each callback's end.
+            a.device = SDL_OpenAudioDevice(nullptr, 0, &want, &a.have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
             if (a.device == 0) {
                 why = SDL_GetError();
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -219,94 +284,11 @@ bool openDevice(const Sound& sound)
         goSilent(why.c_str());
         return false;
     }
-    a.mixing.assign(std::max<Uint32>(a.have.size, 4096), 0);
+    a.mixing.assign(std::max<size_t>(a.have.size / sizeof(int16_t), 4096), 0);
     a.unavailable = false;
     soundBytes = 0;
     soundStarted = false;
     return true;
-}
-
-// The sound at another rate, by four-point cubic (Hermite) interpolation.
-// A looping sound is read round its loop, so the frames before its first
-// one are its last ones and the seam is as smooth as the rest; it becomes a
-// whole number of frames long, as near its own length as there are. A sound
-// played once is read with its first and last frames held.
-long long resampledLength(const Sound& sound, int toRate)
-{
-    const long long frames = static_cast<long long>(sound.samples.size()) / sound.channels;
-    return std::max(1LL, std::llround(frames * static_cast<double>(toRate) / sound.rate));
-}
-
-// Writes resampledLength() frames to `out`.
-void resample(const Sound& sound, int toRate, int16_t* out)
-{
-    const int channels = sound.channels;
-    const long long frames = static_cast<long long>(sound.samples.size()) / channels;
-    const long long length = resampledLength(sound, toRate);
-    auto at = [&](long long frame, int channel) -> double {
-        if (sound.loop) frame = ((frame % frames) + frames) % frames;
-        else frame = std::clamp(frame, 0LL, frames - 1);
-        return sound.samples[static_cast<size_t>(frame * channels + channel)];
-    };
-    // Output frame j sits at input frame j * step / span, stepped exactly in
-    // integers so that no error builds up along a long piece.
-    const long long step = sound.loop ? frames : frames - 1;
-    const long long span = sound.loop ? length : std::max(1LL, length - 1);
-    const int16_t* in = sound.samples.data();
-    long long whole = 0, rest = 0;
-    for (long long j = 0; j < length; ++j) {
-        const double t = static_cast<double>(rest) / span;
-        const bool inside = whole >= 1 && whole + 2 < frames;  // the neighbours need no wrapping
-        for (int c = 0; c < channels; ++c) {
-            double y0, y1, y2, y3;
-            if (inside) {
-                const int16_t* p = in + (whole - 1) * channels + c;
-                y0 = p[0], y1 = p[channels], y2 = p[2 * channels], y3 = p[3 * channels];
-            } else {
-                y0 = at(whole - 1, c), y1 = at(whole, c), y2 = at(whole + 1, c), y3 = at(whole + 2, c);
-            }
-            const double c1 = 0.5 * (y2 - y0);
-            const double c2 = y0 - 2.5 * y1 + 2.0 * y2 - 0.5 * y3;
-            const double c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
-            const double v = std::clamp(((c3 * t + c2) * t + c1) * t + y1, -32768.0, 32767.0);
-            out[j * channels + c] = static_cast<int16_t>(v < 0 ? v - 0.5 : v + 0.5);
-        }
-        for (rest += step; rest >= span; rest -= span) ++whole;
-    }
-}
-
-// The whole sound in the device's format. The rate is changed here, once
-// and quickly; SDL then changes only the sample format and channel count.
-bool convertForDevice(const Sound& sound, const SDL_AudioSpec& have, std::vector<uint8_t>& out)
-{
-    // Fresh memory is costly to touch, so the samples are written only once
-    // when the device takes them as they are.
-    const bool direct = have.format == AUDIO_S16SYS && have.channels == sound.channels;
-    std::vector<uint8_t> atRate;
-    std::vector<uint8_t>& resampled = direct ? out : atRate;
-    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(sound.samples.data());
-    size_t size = sound.samples.size() * sizeof(int16_t);
-    if (have.freq != sound.rate) {
-        size = static_cast<size_t>(resampledLength(sound, have.freq) * sound.channels) * sizeof(int16_t);
-        resampled.resize(size);
-        resample(sound, have.freq, reinterpret_cast<int16_t*>(resampled.data()));
-        bytes = resampled.data();
-    }
-    if (direct) {
-        if (bytes != out.data()) out.assign(bytes, bytes + size);
-        return true;
-    }
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), have.freq,
-                                                 have.format, have.channels, have.freq);
-    if (stream == nullptr) return false;
-    bool ok = SDL_AudioStreamPut(stream, bytes, static_cast<int>(size)) == 0 && SDL_AudioStreamFlush(stream) == 0;
-    if (ok) {
-        const int available = SDL_AudioStreamAvailable(stream);
-        out.resize(static_cast<size_t>(available));
-        ok = SDL_AudioStreamGet(stream, out.data(), available) == available;
-    }
-    SDL_FreeAudioStream(stream);
-    return ok && !out.empty();
 }
 
 }  // namespace
@@ -330,19 +312,26 @@ void detail::closeAudio()
 
 uint64_t headless::soundBytesPlayed() { return soundBytes; }
 
-void playSound(const Sound& sound)
+headless::SoundOutput headless::soundOutput()
+{
+    const Audio& a = audio();
+    if (a.device == 0) return {};
+    return {a.have.freq, a.have.channels};
+}
+
+void playSound(Sound sound)
 {
     const bool usable = (sound.channels == 1 || sound.channels == 2) && sound.rate > 0 && !sound.samples.empty() &&
                         sound.samples.size() % static_cast<size_t>(sound.channels) == 0;
     if (!usable || !openDevice(sound)) return;
     Audio& a = audio();
-    Voice voice;
-    voice.loop = sound.loop;
-    if (!convertForDevice(sound, a.have, voice.data)) {
-        std::fprintf(stderr, "quorvalindrex: the sound cannot be converted for the audio output (%s)\n",
-                     SDL_GetError());
+    // The device has its first sound's channels; the game has no other.
+    if (sound.channels != a.have.channels) {
+        std::fprintf(stderr, "quorvalindrex: a sound of %d channels is not played on the audio output opened for %d\n",
+                     sound.channels, a.have.channels);
         return;
     }
+    Voice voice = detail::makeVoice(std::move(sound.samples), sound.channels, sound.rate, sound.loop, a.have.freq);
     SDL_LockAudioDevice(a.device);
     a.voices.push_back(std::move(voice));
     SDL_UnlockAudioDevice(a.device);

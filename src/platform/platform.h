@@ -325,8 +325,12 @@ bool continueOggDecoding(OggDecoding& decoding, Sound& out, std::string& why);
 
 // Plays the sound on a new channel at full volume; the audio device mixes
 // and outputs on its own thread from now on. With no audio device, or an
-// empty sound, nothing plays and the game goes on silently.
-void playSound(const Sound& sound);
+// empty sound, nothing plays and the game goes on silently. The device is
+// opened for the first sound's channels (a later sound with another count
+// is not played), and a sound moved in is played from its own samples,
+// neither copied nor converted here: where the device runs at another rate
+// they are read at its rate as it plays.
+void playSound(Sound sound);
 
 // ---------------------------------------------------------------- process
 
@@ -398,6 +402,13 @@ bool saveScreen(const std::string& path);
 // Bytes the audio device has been handed since its first sound started
 // (the silence it plays before that not counted).
 uint64_t soundBytesPlayed();
+
+// The rate and channels the audio device was opened with; 0 and 0 with none.
+struct SoundOutput {
+    int rate = 0;
+    int channels = 0;
+};
+SoundOutput soundOutput();
 
 // Makes the next replaceFile() fail after the temporary file is written and
 // before it is renamed over the old one, as a crash there would.

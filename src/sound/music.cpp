@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform.h"
 
@@ -46,8 +47,8 @@ void playMusic()
             if (loading.why.empty()) loading.why = "cannot be loaded";
             std::fprintf(stderr, "quorvalindrex: no music: \"%s\" %s\n", musicFile, loading.why.c_str());
         }
-        platform::playSound(loading.music);
-        // The device keeps its own copy, in its own format.
+        // Moved, not copied: the device plays these very samples.
+        platform::playSound(std::move(loading.music));
         loading.music = platform::Sound{};
     });
 }

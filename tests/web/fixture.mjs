@@ -56,6 +56,7 @@ export const needs = {
   fasterDisplay: 'display frames far faster than 60 a second',
   offline: 'the network gone for a page',
   initScripts: 'a script of the test\'s run in the page before the page\'s own',
+  slowerCPU: 'the page\'s CPU slowed down four times, as a phone\'s, and the CPU time of its tasks',
   console: 'the page\'s console from its first line',
   frameStorage: 'a frame of another site\'s page keeping its storage by the engine\'s defaults',
   server: 'the page served by the test, which holds back, breaks or changes its files',
@@ -193,13 +194,14 @@ async function playCase(run, kase, rows) {
   // own) of `viewport` CSS pixels, a phone's where `phone`, of the test's
   // browser or `browser`, unless `beside` another game, whose context it
   // shares. `init` runs in the page before its own scripts, at every load.
+  // `slower` slows its CPU down that many times from before it loads.
   // Waits `title` seconds for the title (the test's time unless said; none
   // where false), and fails the case where it does not come: the game has
   // the title's picture as `titled`. With `frame`, the page at `at` (a
   // host page's) shows the game in its <iframe>, whose address has the
   // query `frame.query`.
-  async function open({ at = run.address, query = '', viewport, phone = false, init, title, beside, browser: other, frame } = {}) {
-    for (const [given, need] of [[init, 'initScripts'], [phone, 'touch']])
+  async function open({ at = run.address, query = '', viewport, phone = false, init, slower, title, beside, browser: other, frame } = {}) {
+    for (const [given, need] of [[init, 'initScripts'], [phone, 'touch'], [slower, 'slowerCPU']])
       if (given && !declared(need)) throw new Error(`a page of ${kase.name} wants ${need}, which the case does not declare`);
     // A driver that reads the console in the page (WebKit's) reads it from
     // the page's first script on only where a script of the test's is put
@@ -212,6 +214,7 @@ async function playCase(run, kase, rows) {
     }
     const page = await context.newPage();
     if (init) await page.addInitScript(init);
+    if (slower) await page.slowDown(slower);
     const game = gamePage(page, { software: /\brenderer=software\b/.test(frame ? frame.query ?? '' : query), framed: Boolean(frame) });
     game.context = context;
     games.push(game);

@@ -129,7 +129,8 @@ export const defaultRecords = recordBytes(300000, 1000000);
 // ------------------------------------------------- scripts run in the page
 
 // Before the page's own scripts: after each display frame, when it came and
-// how many game frames it ran, in window.qvDisplay.
+// how many game frames it ran, in window.qvDisplay. The first game frame
+// (the title's) is stamped for the browser's trace as 'qvTitle'.
 export function countDisplayFrames() {
   const request = window.requestAnimationFrame.bind(window);
   window.qvDisplay = [];
@@ -137,7 +138,9 @@ export function countDisplayFrames() {
     const before = window.Module?.gameFrames ?? 0;
     const now = performance.now();
     callback(time);
-    window.qvDisplay.push([now, (window.Module?.gameFrames ?? 0) - before]);
+    const ran = (window.Module?.gameFrames ?? 0) - before;
+    if (ran > 0 && !window.qvDisplay.some(([, earlier]) => earlier > 0)) console.timeStamp?.('qvTitle');
+    window.qvDisplay.push([now, ran]);
   });
 }
 
@@ -313,6 +316,23 @@ export function gamePage(page, { software = false, framed = false } = {}) {
     },
     // What countDisplayFrames has counted since the last look.
     displayFrames: () => evaluate(() => window.qvDisplay.splice(0)),
+    // From the first game frame (the title's) on, as countDisplayFrames
+    // counts them without taking them: how long ago it came (ms), the
+    // display frames since, and the waits for the next one longer than
+    // `over` ms (the wait since the last one counted too), each { wait, at }
+    // with when it began (ms after the title), longest first.
+    frameGaps: (over = 100) => evaluate((over) => {
+      const title = window.qvDisplay.findIndex(([, ran]) => ran > 0);
+      if (title < 0) return null;
+      const times = window.qvDisplay.slice(title).map(([at]) => at);
+      times.push(performance.now());
+      const waits = [];
+      for (let i = 1; i < times.length; ++i) {
+        if (times[i] - times[i - 1] > over) waits.push({ wait: times[i] - times[i - 1], at: times[i - 1] - times[0] });
+      }
+      waits.sort((a, b) => b.wait - a.wait);
+      return { since: times[times.length - 1] - times[0], frames: times.length - 2, waits };
+    }, over),
     // Whether no game frame runs for `ms` (an ended game, a hidden page).
     async framesStandStill(ms = 300) {
       const before = await frameCount();

@@ -4,11 +4,12 @@
 // missing, broken off or cut short leaves the game silent or shorter, never
 // stuck; a program broken off half-way says so, with a way to try again;
 // and a page that is hidden (while loading, during the zoom, in flight)
-// waits: the run's clock and the music stand still until it is back. The
-// test's server holds back or breaks off the files each case says.
+// waits: the run's clock and the music stand still until it is back. On a
+// phone's slow CPU no frame after the title waits for the music. The test's
+// server holds back or breaks off the files each case says.
 //
 //   node visit_test.mjs --serve PAGE_FOLDER [--engine chromium|firefox|webkit] [--only CASE]
-import { sleep, until } from './game.mjs';
+import { countDisplayFrames, sleep, until } from './game.mjs';
 import { runTest, table } from './fixture.mjs';
 
 const music = '.ogg';
@@ -110,6 +111,57 @@ export const cases = [
     },
   })),
 
+  // A first visit on a phone's CPU, four times slower: from the first title
+  // frame on, for 25 s, while the music arrives, is decoded and made ready,
+  // no display frame waits for the game's own work, on the idle title or in
+  // a run started at once (the lander flown in bursts). A wait for the next
+  // display frame longer than 150 ms (what a phone may wait at most) is a
+  // freeze where a task of the page's took more than those 150 ms of the
+  // slowed CPU in it, Chromium's trace says: the page's own work alone held
+  // the frame up. (Handing the music over converted whole took 200 to
+  // 500 ms, and held the page up for a second and more; the longest tasks
+  // now, the audio context's making among them, take about 100 ms.) On a
+  // machine busy with other work a page may wait a second with no such
+  // task: the machine's wait, not the page's. A wait of five seconds fails
+  // whatever it holds.
+  ...table('noFreezeOnASlowPhone', [
+    { name: 'title' },
+    { name: 'run', async act(game, check) {
+      if (!check(await game.start(undefined, 20), 'START did not bring the flight')) return;
+      for (let burst = 0; burst < 8 && await game.musicReady() === false; ++burst) {
+        await game.page.keyboard.down('ArrowUp');
+        await sleep(150);
+        await game.page.keyboard.up('ArrowUp');
+        await sleep(1500);
+      }
+    } },
+  ], (row) => ({
+    does: 'No display frame held up over 150 ms after the title by the page\'s own work on a phone\'s CPU, while the music ' +
+      'arrives, is decoded and made ready: on the title and in a run',
+    needs: ['slowerCPU', 'initScripts'],
+    page: { slower: 4, init: countDisplayFrames, title: 40 },
+    async play({ game, check }) {
+      await row.act?.(game, check);
+      const ready = await until(() => game.musicReady(), { seconds: 40 });
+      check(ready, 'the music was never made ready');
+      await until(async () => (await game.frameGaps()).since >= 25000, { seconds: 40 });
+      const gaps = await game.frameGaps(150);
+      const tasks = await game.page.tasks('qvTitle');
+      const after = (tasks ?? []).filter(({ at }) => at > 0).sort((a, b) => b.cpu - a.cpu);
+      if (!check(after.length > 0, 'no trace of the page\'s tasks after the title')) return;
+      const inside = ({ wait, at }) => tasks.filter((task) => task.at < at + wait && task.at + task.wall > at)
+        .reduce((a, b) => (b.cpu > a.cpu ? b : a), { cpu: 0, at });
+      const said = (ms) => `${(ms / 1000).toFixed(1)} s`;
+      console.log(`${row.name}: ${gaps.frames} display frames in ${said(gaps.since)} after the title; the page's ` +
+        `longest task ${after[0]?.cpu.toFixed(0)} ms CPU at ${said(after[0]?.at ?? 0)}; the longest waits: ` +
+        `${gaps.waits.slice(0, 5).map(({ wait, at }) => `${wait.toFixed(0)} ms at ${said(at)}`).join(', ') || 'none'}`);
+      for (const gap of gaps.waits) {
+        const task = inside(gap);
+        check(task.cpu <= 150 && gap.wait < 5000, `a display frame waited ${gap.wait.toFixed(0)} ms, ${said(gap.at)} ` +
+          `after the title, on a task of ${task.cpu.toFixed(0)} ms CPU`);
+      }
+    },
+  })),
   // Start-up computes every picture in short steps: the bar moves on
   // through them, past the program's download, and the cover over the
   // canvas goes only with the first picture. Each change of the bar and

@@ -10,6 +10,7 @@ export const lacks = {
 };
 export const has = {
   fasterDisplay: 'its frame-rate limit lifted',
+  slowerCPU: 'the DevTools protocol\'s CPU throttling, as page-speed audits slow it for a phone, and its trace',
   frameStorage: 'a browser of its own with a player\'s Chrome\'s third-party storage partitioning, which playwright ' +
     'turns off; without it Chromium refuses such a frame storage, and the storage line shows',
 };
@@ -46,6 +47,24 @@ export async function launch(scratch, { fasterDisplay = false, frameStorage = fa
             screenshot: () => page.screenshot({ animations: 'allow', caret: 'initial' }),
             addInitScript: (fn) => page.addInitScript(fn),
             setViewportSize: (size) => page.setViewportSize(size),
+            async slowDown(rate) {
+              const cdp = await context.newCDPSession(page);
+              await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+              const events = [];
+              cdp.on('Tracing.dataCollected', ({ value }) => events.push(...value));
+              await cdp.send('Tracing.start', {
+                categories: 'toplevel,devtools.timeline,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
+              // The trace's tasks of the thread that made the time stamp.
+              this.tasks = async (stamp) => {
+                const over = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+                await cdp.send('Tracing.end');
+                await over;
+                const mark = events.find((e) => e.name === 'TimeStamp' && e.args?.data?.message === stamp);
+                if (!mark) return null;
+                return events.filter((e) => e.name === 'RunTask' && e.ph === 'X' && e.pid === mark.pid && e.tid === mark.tid)
+                  .map((e) => ({ at: (e.ts - mark.ts) / 1000, wall: e.dur / 1000, cpu: (e.tdur ?? e.dur) / 1000 }));
+              };
+            },
             touches: () => touchScreen(page),
             // Another page of the context in front, with the focus: this
             // page loses it as a window does (the driver otherwise has every

@@ -8,6 +8,7 @@ import { environmentIn } from './processes.mjs';
 export const name = 'Firefox';
 
 export const lacks = {
+  slowerCPU: 'neither WebDriver BiDi nor Firefox can slow a page\'s CPU down',
   cancelTouch: 'WebDriver BiDi has no cancelled touch (its pointer actions end a touch only by lifting it)',
 };
 export const has = {

@@ -30,8 +30,12 @@
 // its first goto, screenshot() of the viewport (PNG), keyboard.down/up/
 // press(key) with the DOM's key names ('Space' too), mouse.click(x, y),
 // setViewportSize(size), close(), loseFocus() (another window in front,
-// with the focus), and where the engine has them touches() and hide() (the
-// page really hidden); loseFocus and hide give back what undoes them. Its
+// with the focus), and where the engine has them touches(), hide() (the
+// page really hidden) and slowDown(rate) (its CPU that many times slower,
+// before it loads, its main thread traced: then tasks(stamp) ends the trace
+// and gives each task of the thread that made console.timeStamp(stamp), as
+// { at, wall, cpu } in ms, `at` from the stamp); loseFocus and hide give
+// back what undoes them. Its
 // `errors` and `console` collect the page's errors and console lines.
 // Positions are CSS pixels of the viewport.
 //

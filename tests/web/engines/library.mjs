@@ -5,7 +5,7 @@
 //   screenshot()           a PNG of the viewport
 //   addInitScript(fn)      fn run before the page's own scripts
 //   setViewportSize(size)  the viewport resized
-//   loseFocus(), touches(), hide()  as index.mjs says, where the engine has them
+//   loseFocus(), touches(), hide(), slowDown(rate), tasks(stamp)  as index.mjs says, where the engine has them
 // The page's errors and console lines are collected as they come.
 export function libraryPage(page, own) {
   const key = (name) => own.key(name);

@@ -9,6 +9,7 @@ import { daemon, environmentIn, freePort } from './processes.mjs';
 export const name = 'WebKit';
 
 export const lacks = {
+  slowerCPU: 'neither classic WebDriver nor WebKitGTK can slow a page\'s CPU down',
   touch: 'its WebDriver makes touch pointers mouse events (no touch event reaches the page) and emulates no phone',
   fasterDisplay: 'MiniBrowser draws at the display\'s rate, which nothing here can raise',
 };
