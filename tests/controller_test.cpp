@@ -55,6 +55,7 @@ const Control padA = button(PadButton::a, "A");
 const Control padStart = button(PadButton::start, "Start");
 const Control padBack = button(PadButton::back, "Back");
 const Control enter = key(keyEnter, "Enter");
+const Control keypadEnter = key(hl::keypadEnter, "keypad Enter");
 
 class Controllers : public ::testing::Test {
 protected:
@@ -253,7 +254,7 @@ TEST_F(Controllers, UnusedKeysAndButtonsDoNothingInFlightOrOnTheMenus)
     game.gameState = stateTitle;
     enterFlight();
     std::vector<Control> inFlight = unused;
-    inFlight.insert(inFlight.end(), {enter, padStart});
+    inFlight.insert(inFlight.end(), {enter, keypadEnter, padStart});
     for (const Control& c : inFlight) {
         SCOPED_TRACE("flight, " + c.name);
         park();
@@ -295,15 +296,16 @@ TEST_F(Controllers, BackLeavesFlightAndEndsTheGameFromAMenu)
     for (int i = 0; i < 10; ++i) EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning) << "Back still held";
 }
 
-// A press of A, Start or Enter on any menu screen starts a run, wherever
-// the pointer is (over QUIT too: QUIT stays a click), and only one: a second
-// press in the zoom begins nothing anew.
+// A press of A, Start or Enter (the keypad's as much as the main one) on
+// any menu screen starts a run, wherever the pointer is (over QUIT too:
+// QUIT stays a click), and only one: a second press in the zoom begins
+// nothing anew.
 TEST_F(Controllers, AStartOrEnterPressedOnAMenuStartsOneRun)
 {
     const int pad = plug();
     runFrame(game);
     for (const int screen : {stateTitle, stateComplete, stateFailed}) {
-        for (const Control& c : {padA, padStart, enter}) {
+        for (const Control& c : {padA, padStart, enter, keypadEnter}) {
             SCOPED_TRACE("menu " + std::to_string(screen) + ", " + c.name);
             game.gameState = screen;
             hl::mouseMove(quitX, quitY);
@@ -337,8 +339,9 @@ TEST_F(Controllers, AStartButtonHeldOrPressedBeforeTheMenuStartsNothing)
         bool heldFromFlight;  // or pressed and let go in the zoom
     } cases[] = {
         {padA, stateComplete, true},   {padA, stateFailed, true},   {padA, stateTitle, true},
-        {padStart, stateComplete, true}, {enter, stateFailed, true}, {padA, stateComplete, false},
-        {padStart, stateFailed, false},  {enter, stateTitle, false},
+        {padStart, stateComplete, true}, {enter, stateFailed, true}, {keypadEnter, stateTitle, true},
+        {padA, stateComplete, false},    {padStart, stateFailed, false}, {enter, stateTitle, false},
+        {keypadEnter, stateComplete, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control.name + " on menu " + std::to_string(c.screen) +

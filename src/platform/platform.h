@@ -361,6 +361,10 @@ void putOnRealClock(uint32_t shift);
 // then every 33 ms, for the last key pressed).
 void keyPress(int virtualKey);
 void keyRelease(int virtualKey);
+// The keypad's Enter, for keyPress() and keyRelease(). Windows gives it the
+// code of the main Enter (13); a script needs one of its own to press the
+// one rather than the other, beyond the codes the game may ask for.
+constexpr int keypadEnter = 0x100 | 13;
 void mouseMove(int x, int y);
 enum class MouseButton { left, middle, right };
 // Moves the pointer to (x, y), presses the button there and lets it go.
