@@ -3,6 +3,7 @@
 // frames played with them, beside the keyboard and the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -680,4 +681,37 @@ TEST_F(Controllers, AHundredPlugsAndUnplugsLeaveNothingHeld)
     hl::padButton(pad, PadButton::dpadRight, false);
     EXPECT_EQ(fly(), none);
     EXPECT_EQ(game.gameState, stateFlight);
+}
+
+// A controller pulled out is closed there and then, and forgotten: plugged
+// in and pulled out again and again, in either order, the game closes each
+// one it opened once, as it goes, and stop() closes those still plugged in,
+// each once. One plugged in and pulled out before a frame sees it was never
+// the game's to close.
+TEST_F(Controllers, APulledOutControllerIsClosedOnceAndForgotten)
+{
+    runFrame(game);
+    std::vector<int> closed;  // what the game should have closed so far, in order
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const int first = plug(), second = plug();
+        runFrame(game);
+        for (const int pad : cycle % 2 == 0 ? std::vector<int>{first, second} : std::vector<int>{second, first}) {
+            hl::unplugController(pad);
+            runFrame(game);
+            closed.push_back(pad);
+            ASSERT_EQ(hl::closedControllers(), closed) << "pulled out " << pad;
+        }
+        hl::unplugController(plug());
+        runFrame(game);
+        ASSERT_EQ(hl::closedControllers(), closed) << "never seen";
+    }
+    closed.push_back(plug());
+    closed.push_back(plug());
+    runFrame(game);
+    platform::stop();
+    std::vector<int> got = hl::closedControllers();
+    std::sort(got.begin(), got.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(got, closed) << "after stop()";
 }

@@ -395,6 +395,10 @@ int plugController(const std::vector<PadButton>& buttons = allPadButtons,
 void unplugController(int controller);
 void padButton(int controller, PadButton button, bool down);
 void padAxis(int controller, PadAxis axis, int value);
+// The controllers the game has closed since start(), one entry a close, in
+// order: each as it is pulled out, and at stop() those still plugged in.
+// Kept through stop(), so that a test can see what stop() closed.
+std::vector<int> closedControllers();
 
 // The back buffer as 32-bit ARGB, 800 x 600, row after row (in a window
 // with an accelerated renderer, read back from it before the flip).
