@@ -340,9 +340,9 @@ TEST_F(Controllers, AStartButtonHeldOrPressedBeforeTheMenuStartsNothing)
         bool heldFromFlight;  // or pressed and let go in the zoom
     } cases[] = {
         {padA, stateComplete, true},   {padA, stateFailed, true},   {padA, stateTitle, true},
-        {padStart, stateComplete, true}, {enter, stateFailed, true}, {keypadEnter, stateTitle, true},
+        {padStart, stateComplete, true}, {enter, stateFailed, true}, {keypadEnter, stateComplete, true},
         {padA, stateComplete, false},    {padStart, stateFailed, false}, {enter, stateTitle, false},
-        {keypadEnter, stateComplete, false},
+        {keypadEnter, stateFailed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control.name + " on menu " + std::to_string(c.screen) +
