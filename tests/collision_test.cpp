@@ -312,3 +312,64 @@ TEST_F(Collision, SkippingPixelsNeverChangesTheAnswer)
     EXPECT_GT(overlapping, 40);
     EXPECT_LT(overlapping, 360);
 }
+
+// A frame painted anew after it has been tested collides as it is now
+// drawn, both as the registration and as the tested image: a mask kept
+// from its first test would go on colliding where nothing is drawn any
+// more. Two frames, so that painting one is seen to change that one alone.
+TEST_F(Collision, AFramePaintedAnewCollidesAsItIsNowDrawn)
+{
+    const Image image = platform::createImage(6, 6, 2);  // handle at the corner, placed at (100, 100)
+    using Paint = std::function<bool(int, int)>;  // which pixels of the frame are solid
+    const Paint leftHalf = [](int u, int) { return u < 3; };
+    const Paint rightHalf = [](int u, int) { return u >= 3; };
+    const Paint all = [](int, int) { return true; };
+    const Paint none = [](int, int) { return false; };
+    const Paint farCorner = [](int u, int v) { return u == 5 && v == 5; };
+    auto paint = [&](int frame, const Paint& solid) {
+        const platform::Pixmap pixmap = platform::lockImage(image, frame);
+        // Not solid just below the threshold, so that only alpha decides.
+        for (int v = 0; v < 6; ++v)
+            for (int u = 0; u < 6; ++u) platform::writePixel(pixmap, u, v, solid(u, v) ? 0x80FFFFFFu : 0x7FFFFFFFu);
+        platform::unlockImage(image, frame);
+    };
+    struct Step {
+        const char* what;
+        int frame;  // painted anew
+        Paint paint;
+        Paint frame0, frame1;  // solid afterwards
+    };
+    const Step steps[] = {
+        {"frame 1 left empty", 1, none, leftHalf, none},
+        {"frame 0 from its left half to its right", 0, rightHalf, rightHalf, none},
+        {"frame 1 from empty to full", 1, all, rightHalf, all},
+        {"frame 0 emptied", 0, none, none, all},
+        {"frame 0 down to its far corner", 0, farCorner, farCorner, all},
+        {"frame 1 from full to its left half", 1, leftHalf, farCorner, leftHalf},
+    };
+    paint(0, leftHalf);
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        paint(s.frame, s.paint);
+        for (int frame : {0, 1}) {
+            const Paint& solid = frame == 0 ? s.frame0 : s.frame1;
+            // Registered, then probed at each pixel about it.
+            platform::resetCollisions();
+            place(1, 0);
+            collideImage(image, 100, 100, frame, 0, 1);
+            for (int py = 98; py < 108; ++py)
+                for (int px = 98; px < 108; ++px) {
+                    const bool inside = px >= 100 && py >= 100 && px < 106 && py < 106;
+                    const bool expected = inside && solid(px - 100, py - 100);
+                    EXPECT_EQ(solidAt(px, py), expected) << "registered frame " << frame << " at " << px << ", " << py;
+                    // And tested against the probe registered there.
+                    platform::resetCollisions();
+                    collideImage(probe, px, py, 0, 0, 1);
+                    EXPECT_EQ(collideImage(image, 100, 100, frame, 1, 0), expected)
+                        << "tested frame " << frame << " at " << px << ", " << py;
+                    platform::resetCollisions();
+                    collideImage(image, 100, 100, frame, 0, 1);
+                }
+        }
+    }
+}

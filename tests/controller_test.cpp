@@ -3,6 +3,7 @@
 // frames played with them, beside the keyboard and the mouse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ const Control padA = button(PadButton::a, "A");
 const Control padStart = button(PadButton::start, "Start");
 const Control padBack = button(PadButton::back, "Back");
 const Control enter = key(keyEnter, "Enter");
+const Control keypadEnter = key(hl::keypadEnter, "keypad Enter");
 
 class Controllers : public ::testing::Test {
 protected:
@@ -253,7 +255,7 @@ TEST_F(Controllers, UnusedKeysAndButtonsDoNothingInFlightOrOnTheMenus)
     game.gameState = stateTitle;
     enterFlight();
     std::vector<Control> inFlight = unused;
-    inFlight.insert(inFlight.end(), {enter, padStart});
+    inFlight.insert(inFlight.end(), {enter, keypadEnter, padStart});
     for (const Control& c : inFlight) {
         SCOPED_TRACE("flight, " + c.name);
         park();
@@ -295,15 +297,16 @@ TEST_F(Controllers, BackLeavesFlightAndEndsTheGameFromAMenu)
     for (int i = 0; i < 10; ++i) EXPECT_EQ(runFrame(game), FrameOutcome::keepRunning) << "Back still held";
 }
 
-// A press of A, Start or Enter on any menu screen starts a run, wherever
-// the pointer is (over QUIT too: QUIT stays a click), and only one: a second
-// press in the zoom begins nothing anew.
+// A press of A, Start or Enter (the keypad's as much as the main one) on
+// any menu screen starts a run, wherever the pointer is (over QUIT too:
+// QUIT stays a click), and only one: a second press in the zoom begins
+// nothing anew.
 TEST_F(Controllers, AStartOrEnterPressedOnAMenuStartsOneRun)
 {
     const int pad = plug();
     runFrame(game);
     for (const int screen : {stateTitle, stateComplete, stateFailed}) {
-        for (const Control& c : {padA, padStart, enter}) {
+        for (const Control& c : {padA, padStart, enter, keypadEnter}) {
             SCOPED_TRACE("menu " + std::to_string(screen) + ", " + c.name);
             game.gameState = screen;
             hl::mouseMove(quitX, quitY);
@@ -337,8 +340,9 @@ TEST_F(Controllers, AStartButtonHeldOrPressedBeforeTheMenuStartsNothing)
         bool heldFromFlight;  // or pressed and let go in the zoom
     } cases[] = {
         {padA, stateComplete, true},   {padA, stateFailed, true},   {padA, stateTitle, true},
-        {padStart, stateComplete, true}, {enter, stateFailed, true}, {padA, stateComplete, false},
-        {padStart, stateFailed, false},  {enter, stateTitle, false},
+        {padStart, stateComplete, true}, {enter, stateFailed, true}, {keypadEnter, stateComplete, true},
+        {padA, stateComplete, false},    {padStart, stateFailed, false}, {enter, stateTitle, false},
+        {keypadEnter, stateFailed, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control.name + " on menu " + std::to_string(c.screen) +
@@ -677,4 +681,37 @@ TEST_F(Controllers, AHundredPlugsAndUnplugsLeaveNothingHeld)
     hl::padButton(pad, PadButton::dpadRight, false);
     EXPECT_EQ(fly(), none);
     EXPECT_EQ(game.gameState, stateFlight);
+}
+
+// A controller pulled out is closed there and then, and forgotten: plugged
+// in and pulled out again and again, in either order, the game closes each
+// one it opened once, as it goes, and stop() closes those still plugged in,
+// each once. One plugged in and pulled out before a frame sees it was never
+// the game's to close.
+TEST_F(Controllers, APulledOutControllerIsClosedOnceAndForgotten)
+{
+    runFrame(game);
+    std::vector<int> closed;  // what the game should have closed so far, in order
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        const int first = plug(), second = plug();
+        runFrame(game);
+        for (const int pad : cycle % 2 == 0 ? std::vector<int>{first, second} : std::vector<int>{second, first}) {
+            hl::unplugController(pad);
+            runFrame(game);
+            closed.push_back(pad);
+            ASSERT_EQ(hl::closedControllers(), closed) << "pulled out " << pad;
+        }
+        hl::unplugController(plug());
+        runFrame(game);
+        ASSERT_EQ(hl::closedControllers(), closed) << "never seen";
+    }
+    closed.push_back(plug());
+    closed.push_back(plug());
+    runFrame(game);
+    platform::stop();
+    std::vector<int> got = hl::closedControllers();
+    std::sort(got.begin(), got.end());
+    std::sort(closed.begin(), closed.end());
+    EXPECT_EQ(got, closed) << "after stop()";
 }

@@ -109,11 +109,17 @@ void openNewControllers()
     }
 }
 
+void closeOne(const Controller& c)
+{
+    SDL_GameControllerClose(c.handle);
+    state().closedControllers.push_back(c.id);
+}
+
 void closeController(SDL_JoystickID id)
 {
     Controller* gone = controllerWithId(id);
     if (gone == nullptr) return;
-    SDL_GameControllerClose(gone->handle);
+    closeOne(*gone);
     auto& all = state().controllers;
     all.erase(all.begin() + (gone - all.data()));
 }
@@ -218,7 +224,7 @@ void detail::closeControllers()
     auto& s = state();
     for (detail::TestPad& pad : s.testPads) SDL_JoystickClose(pad.joystick);
     s.testPads.clear();
-    for (Controller& c : s.controllers) SDL_GameControllerClose(c.handle);
+    for (const Controller& c : s.controllers) closeOne(c);
     s.controllers.clear();
     s.controllersLookedAt.reset();
     s.browserTriggerPastHalf = false;
@@ -338,6 +344,8 @@ void headless::padButton(int controller, PadButton button, bool down)
     const int index = virtualIndex(pad->buttonMask, static_cast<int>(button));
     if (index >= 0) SDL_JoystickSetVirtualButton(pad->joystick, index, down ? SDL_PRESSED : SDL_RELEASED);
 }
+
+std::vector<int> headless::closedControllers() { return state().closedControllers; }
 
 void headless::padAxis(int controller, PadAxis axis, int value)
 {

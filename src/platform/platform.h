@@ -361,6 +361,10 @@ void putOnRealClock(uint32_t shift);
 // then every 33 ms, for the last key pressed).
 void keyPress(int virtualKey);
 void keyRelease(int virtualKey);
+// The keypad's Enter, for keyPress() and keyRelease(). Windows gives it the
+// code of the main Enter (13); a script needs one of its own to press the
+// one rather than the other, beyond the codes the game may ask for.
+constexpr int keypadEnter = 0x100 | 13;
 void mouseMove(int x, int y);
 enum class MouseButton { left, middle, right };
 // Moves the pointer to (x, y), presses the button there and lets it go.
@@ -391,6 +395,10 @@ int plugController(const std::vector<PadButton>& buttons = allPadButtons,
 void unplugController(int controller);
 void padButton(int controller, PadButton button, bool down);
 void padAxis(int controller, PadAxis axis, int value);
+// The controllers the game has closed since start(), one entry a close, in
+// order: each as it is pulled out, and at stop() those still plugged in.
+// Kept through stop(), so that a test can see what stop() closed.
+std::vector<int> closedControllers();
 
 // The back buffer as 32-bit ARGB, 800 x 600, row after row (in a window
 // with an accelerated renderer, read back from it before the flip).

@@ -40,6 +40,7 @@ SDL_Keycode keycodeOf(int virtualKey)
     case keyRight: return SDLK_RIGHT;
     case 40: return SDLK_DOWN;
     case 13: return SDLK_RETURN;
+    case headless::keypadEnter: return SDLK_KP_ENTER;
     case 32: return SDLK_SPACE;
     default: break;
     }

@@ -178,6 +178,7 @@ bool start(Driver driver)
     if (s.started) stop();
     s.driver = driver;
     s.input = {};
+    s.closedControllers.clear();
     s.draw = {};
     detail::startFiles(driver);
     detail::startAudio(driver);
