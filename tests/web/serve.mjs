@@ -13,9 +13,10 @@
 //   files.set(ending, rule)  rule: 'hold' (answered once let go), 'missing'
 //                            (404), 'broken off' (the connection ends half-way
 //                            through), 'cut short' (half the file, served as
-//                            if whole), or { type, headers, rule } (served
-//                            with that Content-Type, those headers added,
-//                            and whole unless `rule` is one of the others);
+//                            if whole), or { type, headers, rule, edit }
+//                            (served with that Content-Type, those headers
+//                            added, edit(bytes) for its bytes, and whole
+//                            unless `rule` is one of the others);
 //                            a file takes the first rule set whose ending
 //                            it has
 //   files.letGo(ending)      serves what is held back of it, and from now on
@@ -88,10 +89,10 @@ export function serveFolder(folder, port = 0, { gzip = false } = {}) {
       const given = files.of(path);
       return given && typeof given === 'object' ? given : { rule: given };
     };
-    let { rule, type, headers: added } = ruleOf();
+    let { rule, type, headers: added, edit } = ruleOf();
     if (rule === 'hold') {
       await files.hold(path);
-      ({ rule, type, headers: added } = ruleOf());
+      ({ rule, type, headers: added, edit } = ruleOf());
     }
     if (rule === 'missing') {
       response.writeHead(404).end();
@@ -108,6 +109,7 @@ export function serveFolder(folder, port = 0, { gzip = false } = {}) {
       const script = `<script>${Buffer.from(init[1], 'base64url').toString().replace(/<\//g, '<\\/')}</script>`;
       body = Buffer.from(body.toString().replace('</head>', `${script}\n</head>`));
     }
+    if (edit) body = edit(body);
     const headers = { 'Content-Type': type ?? (types[extname(file)] || 'application/octet-stream'), ...added };
     const half = body.subarray(0, body.length >> 1);
     if (rule === 'cut short') {

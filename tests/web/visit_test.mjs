@@ -29,6 +29,8 @@ const loadingDoes = 'The title before the music, which plays once it is here aft
 // What web-game sites send with the game's files: the browser may keep
 // them a year without asking again.
 const keptAYear = { 'Cache-Control': 'public, max-age=31536000' };
+// The game's script as the version before had it: marked, to be told apart.
+const markedEarlier = (bytes) => Buffer.concat([bytes, Buffer.from('\nwindow.qvEarlierScript = true;\n')]);
 
 // The page told it is hidden, as the browser tells it, while it goes on
 // showing: gives what tells it it is shown again.
@@ -115,27 +117,38 @@ export const cases = [
   // network is back. It fetches them afresh, also from a server that lets
   // the browser keep its files for a year, as web-game sites do: a browser
   // may keep the half it got as the whole file, and would otherwise run it
-  // again.
+  // again; and the script that came whole may be of the version before,
+  // the site updated meanwhile (marked here), which must not be run with
+  // the new program.
   ...table('programBrokenOff', [
     { name: 'index.wasm', file: 'index.wasm' },
     { name: 'index.js', file: 'index.js' },
-    { name: 'index.wasmKeptAYear', file: 'index.wasm', headers: keptAYear },
+    { name: 'index.wasmKeptAYear', file: 'index.wasm', headers: keptAYear, earlierScript: true },
     { name: 'index.jsKeptAYear', file: 'index.js', headers: keptAYear },
-  ], ({ file, headers }) => ({
+  ], ({ file, headers, earlierScript }) => ({
     does: loadingDoes,
     needs: ['server'],
-    files: headers ? { [`/${file}`]: { rule: 'broken off', headers }, '': { headers } } : { [`/${file}`]: 'broken off' },
+    files: !headers ? { [`/${file}`]: 'broken off' } : {
+      [`/${file}`]: { rule: 'broken off', headers },
+      ...(earlierScript ? { '/index.js': { headers, edit: markedEarlier } } : {}),
+      '': { headers },
+    },
     errors: noProgram,
     page: { title: false },
     async play({ game, check, files }) {
       check(await game.says('The game could not be downloaded.', 30), 'the page does not say so');
       files.letGo(`/${file}`);
+      if (earlierScript) files.letGo('/index.js');
       // The page loads anew once the files are fetched afresh; it is looked
       // at then (a screenshot taken across the reload waits out its timeout).
       await game.evaluate(() => { window.qvBeforeTryingAgain = true; });
       if (!check(await game.clickButton('Try again'), 'no Try again')) return;
       await until(() => game.evaluate(() => !window.qvBeforeTryingAgain), { seconds: 20 });
       check(await game.title(20), 'Try again did not bring the title');
+      if (earlierScript) {
+        check(!(await game.evaluate(() => window.qvEarlierScript)),
+          'Try again ran the script the browser kept from before, not the server\'s');
+      }
     },
   })),
 
