@@ -56,7 +56,8 @@ function checkStorageLine(check, line, shown, what) {
 }
 const titleDoes = 'The title: the software renderer\'s pixel for pixel, WebGL\'s within 4 levels off the planets\' rims';
 const recordsDoes = 'The records in IndexedDB across reloads, a damaged file repaired, storage refused';
-const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game, Play again';
+const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game and its sound ' +
+  'for good, Play again';
 const pageDoes = 'A page smaller than the game, no scrolling, no WebGL, no WebAssembly';
 const frameDoes = 'In another site\'s frame: START clicked, the keys, no scrolling of the site\'s page, Escape; the storage line only where the engine refuses the frame its storage';
 const frameRecordsDoes = 'In another site\'s frame: the records across a reload of the site\'s page';
