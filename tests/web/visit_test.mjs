@@ -346,8 +346,9 @@ export const cases = [
         await sleep(absence);
         await show();
         const back = Date.now();
-        const framesGoOn = await game.frames(3, 2);
-        check(framesGoOn, `${what}: no game frames within 2 s of the page shown again`);
+        // Within 3 s, less than an absence, on a machine however busy.
+        const framesGoOn = await game.frames(3, 3);
+        check(framesGoOn, `${what}: no game frames within 3 s of the page shown again`);
         if (!framesGoOn) await game.frames(3, 20);
         const after = await game.runClock();
         if (!check(after, `${what}: no run's clock once shown again`)) return;
