@@ -149,18 +149,28 @@ void change(Controller& c, const SDL_Event& event)
         if (!before[k] && holds(c, controllerKeys[k])) ++in.hits[controllerKeys[k]];
 }
 
+// Whether the game's window has the focus. SDL's keyboard focus alone does
+// not say so in the browser, where SDL keeps it on the page's window when
+// the page loses the focus; the window's own input focus follows the
+// page's.
+bool windowHasFocus()
+{
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 // The browser's triggers, read once a frame as SDL reads the controllers
 // and taken as SDL takes their events: a move past half its travel or back
-// counts only while the page has the keyboard focus, so that a lost focus
-// lets go of a trigger held past half, as of everything else, until it
-// moves again.
+// counts only while the page has the focus, so that a lost focus lets go of
+// a trigger held past half, as of everything else, and one pressed while
+// the page has no focus fires nothing, until it moves again.
 void followBrowserTriggers()
 {
     auto& s = state();
     const bool pastHalf = browserTriggerPastHalfNow();
     if (pastHalf == s.browserTriggerPastHalf) return;
     s.browserTriggerPastHalf = pastHalf;
-    if (SDL_GetKeyboardFocus() == nullptr) return;
+    if (!windowHasFocus()) return;
     for (Controller& c : s.controllers) {
         if (c.sdlTrigger) continue;
         const bool before = holds(c, keyUp);

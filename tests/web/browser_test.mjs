@@ -15,7 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { compare, readPpm } from './picture.mjs';
-import { defaultRecords, onAPlanetsRim, recordBytes, sleep, until } from './game.mjs';
+import { countAudioContexts, defaultRecords, onAPlanetsRim, recordBytes, sleep, until } from './game.mjs';
 import { runTest } from './fixture.mjs';
 
 // A record kept from an earlier visit: 1:23.45 and 12345$.
@@ -56,7 +56,8 @@ function checkStorageLine(check, line, shown, what) {
 }
 const titleDoes = 'The title: the software renderer\'s pixel for pixel, WebGL\'s within 4 levels off the planets\' rims';
 const recordsDoes = 'The records in IndexedDB across reloads, a damaged file repaired, storage refused';
-const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game, Play again';
+const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game and its sound ' +
+  'for good, Play again';
 const pageDoes = 'A page smaller than the game, no scrolling, no WebGL, no WebAssembly';
 const frameDoes = 'In another site\'s frame: START clicked, the keys, no scrolling of the site\'s page, Escape; the storage line only where the engine refuses the frame its storage';
 const frameRecordsDoes = 'In another site\'s frame: the records across a reload of the site\'s page';
@@ -149,6 +150,33 @@ export const cases = [
         check(await game.title(), `${how}: Play again did not bring the title back`);
         await game.click('middle');  // a click, so that the music may play again
       }
+    },
+  },
+
+  // The game ends at the next frame after the press on QUIT, while the
+  // player's button is still down. Its release, and any click or key on the
+  // ended page, are what a browser lets a page start its sound in answer
+  // to: none of them makes a new audio context, and every one the page made
+  // is closed.
+  {
+    name: 'quitLeavesNoSound',
+    does: playDoes,
+    needs: ['initScripts'],
+    page: { init: countAudioContexts },
+    async play({ game, check }) {
+      await game.click('middle');
+      check(await until(() => game.sounding(), { seconds: 15 }),
+        `no sound after the first click (${JSON.stringify(await game.sound())})`);
+      const release = await game.pressDown('QUIT');
+      check(await game.ended(), 'QUIT held down did not end the game');
+      await release();
+      // On the message's cover, away from Play again.
+      await game.click([100, 100]);
+      await game.page.keyboard.press('ArrowUp');
+      await sleep(500);
+      const contexts = await game.audioContexts();
+      check(contexts.length > 0 && contexts.every((state) => state === 'closed'),
+        `after QUIT the page's audio contexts are ${JSON.stringify(contexts)}, not all closed`);
     },
   },
 

@@ -167,8 +167,9 @@ const caseSeconds = 150;
 //   t.files          the test's server's rules for its files (serve.mjs):
 //                    hold one back, break it off, give it another type
 //   t.site()         a copy of the page folder on a server of its own, an
-//                    origin of its own, to change and stop (--url: the page
-//                    given, which can be neither)
+//                    origin of its own, to change and stop, with that
+//                    server's `files` (--url: the page given, which can be
+//                    none of these)
 //   t.goOffline(site, game)  the network gone for that page
 //   t.hostPage(html) a page of `html` on another site (localhost, where the
 //                    game's is 127.0.0.1), to hold the game's page in a
@@ -231,12 +232,12 @@ async function playCase(run, kase, rows) {
     check, open, rows: [],
     address: run.address, files: run.server?.files, browser, scratch: run.scratch, options,
     async site() {
-      if (!ownServer) return { address: run.address, folder: null, stop: async () => {} };
+      if (!ownServer) return { address: run.address, folder: null, files: null, stop: async () => {} };
       const folder = mkdtempSync(join(run.scratch, 'site-'));
       cpSync(options.serve, folder, { recursive: true });
       const server = await serveFolder(folder);
       servers.push(server);
-      return { address: `http://127.0.0.1:${server.address().port}/`, folder, stop: () => stopServer(server) };
+      return { address: `http://127.0.0.1:${server.address().port}/`, folder, files: server.files, stop: () => stopServer(server) };
     },
     // The network gone for the page of `game` at `site`: its server stopped
     // where it is the test's, and the browser's own switch where the engine

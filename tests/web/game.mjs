@@ -144,6 +144,22 @@ export function countDisplayFrames() {
   });
 }
 
+// Before the page's own scripts: every audio context the page makes, SDL's
+// and the page's own, in window.qvAudioContexts.
+export function countAudioContexts() {
+  window.qvAudioContexts = [];
+  for (const name of ['AudioContext', 'webkitAudioContext']) {
+    const Made = window[name];
+    if (typeof Made !== 'function') continue;
+    window[name] = class extends Made {
+      constructor(...given) {
+        super(...given);
+        window.qvAudioContexts.push(this);
+      }
+    };
+  }
+}
+
 // -------------------------------------------------------------- the page
 
 // The game in `page`, which shows it with SDL's software renderer when
@@ -252,6 +268,11 @@ export function gamePage(page, { software = false, framed = false } = {}) {
     // A click (or with `screen`, a tap of a finger) at a named point of the
     // game or the game's pixel [x, y].
     click: async (where) => page.mouse.click(...(await point(where))),
+    // The mouse button pressed at that point and held: gives what lets it go.
+    async pressDown(where) {
+      await page.mouse.down(...(await point(where)));
+      return () => page.mouse.up();
+    },
     tap: async (screen, where) => screen.tap(...(await point(where))),
 
     // A run started by `press` (a click on START unless said otherwise):
@@ -296,6 +317,71 @@ export function gamePage(page, { software = false, framed = false } = {}) {
     },
     // The seconds' tens of the run's clock as its pixels, in any renderer.
     clockTens: async () => clockTensIn(await picture()),
+    // The run's time on the HUD (ms, with the software renderer) as a game
+    // frame drew it, and the page's performance.now() just before that
+    // frame's display frame callback, where the game reads its clock: a
+    // reading that a loaded machine's slow frame or late look cannot put
+    // apart. Null where no game frame comes within 5 s (a hidden page) or
+    // the HUD shows no time.
+    async runClock() {
+      const seen = await evaluate((place) => new Promise((resolve) => {
+        // The game asks for its next display frame in each one: from its
+        // next ask on, its callbacks are timed, until one runs a game frame.
+        const request = window.requestAnimationFrame;
+        let done = false;
+        const finish = (value) => {
+          if (done) return;
+          done = true;
+          window.requestAnimationFrame = request;
+          resolve(value);
+        };
+        setTimeout(() => finish(null), 5000);
+        window.requestAnimationFrame = (callback) => request.call(window, (time) => {
+          const now = performance.now();
+          const before = window.Module?.gameFrames ?? 0;
+          callback(time);
+          if (done || (window.Module?.gameFrames ?? 0) === before) return;
+          const [x, y, cells] = place;
+          const pixels = document.getElementById('canvas').getContext('2d').getImageData(x, y, cells * 16, 32).data;
+          finish({ now, pixels: Array.from(pixels) });
+        });
+      }), hudTime);
+      if (!seen) return null;
+      const [time] = await readTexts(async () => [seen.pixels], [hudTime]);
+      const clock = time && time.match(/^(\d+):(\d\d)\.(\d\d)$/);
+      return clock && { time: Number(clock[1]) * 60000 + Number(clock[2]) * 1000 + Number(clock[3]) * 10, now: seen.now };
+    },
+    // From now on the page notes each change of its visibility, as soon as
+    // it can tell: at the browser's event, or at the start of the first
+    // display frame that sees it, should the event come later (WebKit's
+    // does, after the first frames of a window shown again). Gives a
+    // function that says how long (ms, by performance.now()) the page was
+    // hidden between two of its times.
+    async watchVisibility() {
+      await evaluate(() => {
+        window.qvVisibility = [[document.visibilityState, performance.now()]];
+        const note = (at) => {
+          const state = document.visibilityState;
+          if (state !== window.qvVisibility[window.qvVisibility.length - 1][0]) window.qvVisibility.push([state, at]);
+        };
+        document.addEventListener('visibilitychange', () => note(performance.now()));
+        const everyFrame = (time) => {
+          note(time);
+          requestAnimationFrame(everyFrame);
+        };
+        requestAnimationFrame(everyFrame);
+      });
+      return async (from, to) => {
+        const changes = await evaluate(() => window.qvVisibility);
+        let hidden = 0;
+        changes.forEach(([state, at], i) => {
+          if (state !== 'hidden') return;
+          const until = i + 1 < changes.length ? changes[i + 1][1] : Infinity;
+          hidden += Math.max(0, Math.min(until, to) - Math.max(at, from));
+        });
+        return hidden;
+      };
+    },
     // The HUD's band at the bottom of the picture as it shows now, in any
     // renderer (a text to compare with another look).
     async hudBand() {
@@ -360,6 +446,8 @@ export function gamePage(page, { software = false, framed = false } = {}) {
     soundMade: async () => (await game.sound()).context !== 'none',
     // No sound any more: the game has closed its audio, or never had any.
     soundEnded: async () => ['none', 'closed'].includes((await game.sound()).context),
+    // The state of every audio context the page has made (countAudioContexts).
+    audioContexts: () => evaluate(() => window.qvAudioContexts.map((context) => context.state)),
 
     // ------------------------------------------------- downloads, storage
 

@@ -10,8 +10,9 @@
 // and the trigger short of half and a gamepad at rest fire nothing; Back
 // leaves flight for the title; the stick and the trigger held past half
 // when the page loses the focus fire nothing more, and the gamepad works
-// again with the focus back; a gamepad pulled out with A held lets go of
-// it.
+// again with the focus back; the trigger pressed while the page has no focus
+// fires nothing when it comes back; a gamepad pulled out with A held lets
+// go of it.
 //
 //   node gamepad_test.mjs --serve PAGE_FOLDER [--engine ENGINE] [--only playWithAGamepad/ROW]
 import { sleep } from './game.mjs';
@@ -146,6 +147,23 @@ const rows = [
     },
   },
   moved('AWithTheFocusBack', button(A), 1, true),
+  // The trigger pressed past half while another window has the focus, and
+  // held as the focus comes back: it fires nothing, the page never having
+  // seen it pressed; let go and pressed again, it fires.
+  {
+    name: 'triggerPressedWithoutFocus',
+    rises: false,
+    async before({ game }, pad) {
+      const giveBack = await game.page.loseFocus();
+      await pad.button(rightTrigger, 0.8);
+      await Promise.all([sleep(300), game.frames(3)]);
+      await giveBack();
+    },
+    async after(t, pad) {
+      await pad.button(rightTrigger, 0);
+    },
+  },
+  moved('triggerAgainWithTheFocus', button(rightTrigger), 0.8, true),
   // Pulled out with A held: the engine stops, and the flight goes on.
   {
     name: 'pulledOut',
@@ -161,7 +179,7 @@ const rows = [
 export const cases = [{
   name: 'playWithAGamepad',
   does: 'A gamepad\'s A, D-pad, stick and trigger either side of half, Back, pulled out; the focus lost with the stick ' +
-    'and trigger held',
+    'and trigger held, the trigger pressed without the focus',
   needs: ['initScripts'],
   page: { query: 'renderer=software', init: standInForGamepads },
   rows,

@@ -5,7 +5,8 @@
 // old; a server caught half-way through an update, whose files do not
 // match their digests, never installed until they do; and two pages of
 // the same site open at once, where a better record saved by one survives
-// a later save by the other.
+// a later save by the other; a page whose music never comes, kept all the
+// same.
 //
 //   node offline_test.mjs --serve PAGE_FOLDER [--engine ENGINE] [--only CASE]
 //   node offline_test.mjs --url http://127.0.0.1:PORT/ [--engine ENGINE]
@@ -241,6 +242,29 @@ export const cases = [
       await game.page.reload();
       check(await game.title(20), 'the update completed: no title screen');
       await checkKeptWhole(game, site, check, 'the update completed');
+    },
+  },
+
+  // A server that holds the music open for ever (a connection that
+  // stalls): the page keeps its files for offline play only once its own
+  // downloads are over, and does not wait for ever; once its own wait is
+  // out its worker is there, and fills its cache whole when the music
+  // comes at last.
+  {
+    name: 'keptWhileTheMusicHangs',
+    does: 'The page kept for offline play when its music never comes, once its own wait is out',
+    needs: ['server'],
+    page: null,
+    async play(t) {
+      const { check } = t;
+      const site = await t.site();
+      site.files.set('.ogg', 'hold');
+      const game = await t.open({ at: site.address });
+      const kept = await until(() => game.keptForOffline(), { seconds: 50 });
+      check(kept, 'the page is not kept for offline play 50 s after its title, its music still on the way');
+      check(!(await game.downloadsOver()), 'the music held back came all the same');
+      site.files.letGo('.ogg');
+      await checkKeptWhole(game, site, check, 'the music come at last');
     },
   },
 

@@ -13,8 +13,12 @@
 //   files.set(ending, rule)  rule: 'hold' (answered once let go), 'missing'
 //                            (404), 'broken off' (the connection ends half-way
 //                            through), 'cut short' (half the file, served as
-//                            if whole), or { type, headers } (served whole
-//                            with that Content-Type, those headers added)
+//                            if whole), or { type, headers, rule, edit }
+//                            (served with that Content-Type, those headers
+//                            added, edit(bytes) for its bytes, and whole
+//                            unless `rule` is one of the others);
+//                            a file takes the first rule set whose ending
+//                            it has
 //   files.letGo(ending)      serves what is held back of it, and from now on
 //                            serves it as it is
 //   files.reset()            lets go of everything, every rule gone
@@ -81,10 +85,14 @@ export function serveFolder(folder, port = 0, { gzip = false } = {}) {
       response.writeHead(403).end();
       return;
     }
-    let rule = files.of(path);
+    const ruleOf = () => {
+      const given = files.of(path);
+      return given && typeof given === 'object' ? given : { rule: given };
+    };
+    let { rule, type, headers: added, edit } = ruleOf();
     if (rule === 'hold') {
       await files.hold(path);
-      rule = files.of(path);
+      ({ rule, type, headers: added, edit } = ruleOf());
     }
     if (rule === 'missing') {
       response.writeHead(404).end();
@@ -101,17 +109,18 @@ export function serveFolder(folder, port = 0, { gzip = false } = {}) {
       const script = `<script>${Buffer.from(init[1], 'base64url').toString().replace(/<\//g, '<\\/')}</script>`;
       body = Buffer.from(body.toString().replace('</head>', `${script}\n</head>`));
     }
+    if (edit) body = edit(body);
+    const headers = { 'Content-Type': type ?? (types[extname(file)] || 'application/octet-stream'), ...added };
     const half = body.subarray(0, body.length >> 1);
     if (rule === 'cut short') {
-      response.writeHead(200, { 'Content-Length': half.length }).end(half);
+      response.writeHead(200, { ...headers, 'Content-Length': half.length }).end(half);
       return;
     }
     if (rule === 'broken off') {
-      response.writeHead(200, { 'Content-Length': body.length });
+      response.writeHead(200, { ...headers, 'Content-Length': body.length });
       response.write(half, () => setTimeout(() => response.destroy(), 100));
       return;
     }
-    const headers = { 'Content-Type': rule?.type ?? (types[extname(file)] || 'application/octet-stream'), ...rule?.headers };
     if (gzip && compressible.has(extname(file)) && /\bgzip\b/.test(request.headers['accept-encoding'] || '')) {
       body = gzipSync(body, { level: 9 });
       headers['Content-Encoding'] = 'gzip';

@@ -2,11 +2,13 @@
 // mid-run: the title comes before the music, which plays once it is here
 // and the player has touched, clicked or pressed a key; a music file that is
 // missing, broken off or cut short leaves the game silent or shorter, never
-// stuck; a program broken off half-way says so, with a way to try again;
-// and a page that is hidden (while loading, during the zoom, in flight)
+// stuck; a program broken off half-way says so, with a way to try again
+// that fetches it afresh, however long the server lets the browser keep
+// it; a program served under another type plays all the same; and a page
+// that is hidden (while loading, during the zoom, in flight, once or twice)
 // waits: the run's clock and the music stand still until it is back. On a
 // phone's slow CPU no frame after the title waits for the music. The test's
-// server holds back or breaks off the files each case says.
+// server holds back, breaks off or retypes the files each case says.
 //
 //   node visit_test.mjs --serve PAGE_FOLDER [--engine chromium|firefox|webkit] [--only CASE]
 import { countDisplayFrames, sleep, until } from './game.mjs';
@@ -21,7 +23,27 @@ const noMusic = new RegExp(`${networkError.source}|quorvalindrex: no music`, 'i'
 const noProgram = new RegExp(`${networkError.source}|^Quorvalindrex: `, 'i');
 
 const loadingDoes = 'The title before the music, which plays once it is here after a click; the page kept for offline ' +
-  'play only then; the music missing, broken off or cut short; `index.wasm` or `index.js` broken off, and Try again';
+  'play only then; the music missing, broken off or cut short; `index.wasm` or `index.js` broken off, and Try again, ' +
+  'also where the server lets the browser keep its files';
+
+// What web-game sites send with the game's files: the browser may keep
+// them a year without asking again.
+const keptAYear = { 'Cache-Control': 'public, max-age=31536000' };
+// The game's script as the version before had it: marked, to be told apart.
+const markedEarlier = (bytes) => Buffer.concat([bytes, Buffer.from('\nwindow.qvEarlierScript = true;\n')]);
+
+// The page told it is hidden, as the browser tells it, while it goes on
+// showing: gives what tells it it is shown again.
+async function toldHidden(game) {
+  await game.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  return () => game.evaluate(() => {
+    delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+}
 
 export const cases = [
   // The title does not wait for the music, nor does the page keep its
@@ -92,24 +114,56 @@ export const cases = [
 
   // The program or the page's script broken off half-way (the network gone
   // on a first visit): the page says so, and Try again plays once the
-  // network is back.
-  ...table('programBrokenOff', [{ name: 'index.wasm' }, { name: 'index.js' }], ({ name: file }) => ({
+  // network is back. It fetches them afresh, also from a server that lets
+  // the browser keep its files for a year, as web-game sites do: a browser
+  // may keep the half it got as the whole file, and would otherwise run it
+  // again; and the script that came whole may be of the version before,
+  // the site updated meanwhile (marked here), which must not be run with
+  // the new program.
+  ...table('programBrokenOff', [
+    { name: 'index.wasm', file: 'index.wasm' },
+    { name: 'index.js', file: 'index.js' },
+    { name: 'index.wasmKeptAYear', file: 'index.wasm', headers: keptAYear, earlierScript: true },
+    { name: 'index.jsKeptAYear', file: 'index.js', headers: keptAYear },
+  ], ({ file, headers, earlierScript }) => ({
     does: loadingDoes,
     needs: ['server'],
-    files: { [`/${file}`]: 'broken off' },
+    files: !headers ? { [`/${file}`]: 'broken off' } : {
+      [`/${file}`]: { rule: 'broken off', headers },
+      ...(earlierScript ? { '/index.js': { headers, edit: markedEarlier } } : {}),
+      '': { headers },
+    },
     errors: noProgram,
     page: { title: false },
     async play({ game, check, files }) {
       check(await game.says('The game could not be downloaded.', 30), 'the page does not say so');
       files.letGo(`/${file}`);
+      if (earlierScript) files.letGo('/index.js');
       // The page loads anew once the files are fetched afresh; it is looked
       // at then (a screenshot taken across the reload waits out its timeout).
       await game.evaluate(() => { window.qvBeforeTryingAgain = true; });
       if (!check(await game.clickButton('Try again'), 'no Try again')) return;
       await until(() => game.evaluate(() => !window.qvBeforeTryingAgain), { seconds: 20 });
       check(await game.title(20), 'Try again did not bring the title');
+      if (earlierScript) {
+        check(!(await game.evaluate(() => window.qvEarlierScript)),
+          'Try again ran the script the browser kept from before, not the server\'s');
+      }
     },
   })),
+
+  // A server that calls the program something other than WebAssembly, as
+  // older hosts do: the browser will not compile it while it arrives, and
+  // the page has it compiled whole once it is here.
+  {
+    name: 'programWithAnotherType',
+    does: '`index.wasm` served under another type than WebAssembly\'s',
+    needs: ['server'],
+    files: { '/index.wasm': { type: 'application/octet-stream' } },
+    async play({ game, check }) {
+      check(await game.start(), 'START did not bring the flight');
+    },
+  },
 
   // A first visit on a phone's CPU, four times slower: from the first title
   // frame on, for 25 s, while the music arrives, is decoded and made ready,
@@ -254,6 +308,61 @@ export const cases = [
       }
     },
   },
+
+  // Put away in flight, once for long, or twice: the run's clock goes on
+  // from where it was, to within a few frames, and the frames at once. The
+  // clock must hear of the hiding when it happens: a hidden page may still
+  // get the odd display frame (Firefox gives one a second), or none, and
+  // either would fly some of the absence. A second absence is taken off
+  // with the first: the clock run back by the first would have the game
+  // wait that long with no frames, run on would fly it. The HUD's time,
+  // read exactly with the software renderer, is set against the time the
+  // page was shown by its own clock, the hidden time as the page heard of
+  // it taken off. Where the engine cannot hide a page, the page is told it
+  // is hidden, as the browser would tell it, while it goes on showing.
+  ...table('hiddenInFlight', [
+    { name: 'once', absences: [12000], needs: ['hiding'], hide: (game) => game.page.hide() },
+    { name: 'twice', absences: [4000, 4000], needs: ['hiding'], hide: (game) => game.page.hide() },
+    { name: 'toldTwice', absences: [4000, 4000], needs: [], hide: toldHidden },
+  ], (row) => ({
+    does: row.needs.length ? 'A page put away in flight for 12 s, or twice: the run\'s clock on from where it was to ' +
+      'within a few frames, the frames at once' : 'A page told it is hidden in flight, twice, as it goes on showing: ' +
+      'the run\'s clock on from where it was to within a few frames, the frames at once',
+    needs: row.needs,
+    page: { query: 'renderer=software' },
+    async play({ game, check }) {
+      const { page } = game;
+      if (!check(await game.start(), 'START did not bring the flight')) return;
+      // A short burst of thrust starts the run's clock.
+      await page.keyboard.down('ArrowUp');
+      await sleep(300);
+      await page.keyboard.up('ArrowUp');
+      const hiddenBetween = await game.watchVisibility();
+      for (const [n, absence] of row.absences.entries()) {
+        const what = `absence ${n + 1} of ${row.absences.length} (${absence / 1000} s)`;
+        const before = await game.runClock();
+        if (!check(before?.time > 0, `${what}: the run's clock does not run (${JSON.stringify(before)})`)) return;
+        const show = await row.hide(game);
+        await sleep(absence);
+        await show();
+        const back = Date.now();
+        // Within 3 s, less than an absence, on a machine however busy.
+        const framesGoOn = await game.frames(3, 3);
+        check(framesGoOn, `${what}: no game frames within 3 s of the page shown again`);
+        if (!framesGoOn) await game.frames(3, 20);
+        const after = await game.runClock();
+        if (!check(after, `${what}: no run's clock once shown again`)) return;
+        const hidden = await hiddenBetween(before.now, after.now);
+        check(hidden >= absence - 1000, `${what}: the page was hidden ${hidden.toFixed(0)} ms by its own clock`);
+        const shown = after.now - before.now - hidden;
+        const flown = after.time - before.time;
+        console.log(`${what}: ${flown} ms flown in ${shown.toFixed(0)} ms shown (hidden ${hidden.toFixed(0)} ms); ` +
+          `frames again ${Date.now() - back} ms after the page was back`);
+        check(Math.abs(flown - shown) <= 50, `${what}: the run's clock moved ${flown} ms while the page was shown ` +
+          `${shown.toFixed(0)} ms of ${(after.now - before.now).toFixed(0)} ms`);
+      }
+    },
+  })),
 ];
 
 await runTest(import.meta.url, 'visit test', cases, { required: ['serve'] });

@@ -25,7 +25,14 @@ export function libraryPage(page, own) {
       up: (name) => page.keyboard.up(key(name)),
       press: (name) => page.keyboard.press(key(name)),
     },
-    mouse: { click: (x, y) => page.mouse.click(x, y) },
+    mouse: {
+      click: (x, y) => page.mouse.click(x, y),
+      async down(x, y) {
+        await page.mouse.move(x, y);
+        await page.mouse.down();
+      },
+      up: () => page.mouse.up(),
+    },
     close: () => page.close(),
     ...own,
   };

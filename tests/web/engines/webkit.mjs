@@ -269,6 +269,9 @@ async function webKitPage(context, handle, viewport) {
     mouse: {
       click: (x, y) => pointer([{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
         { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]),
+      down: (x, y) => pointer([{ type: 'pointerMove', x: Math.round(x), y: Math.round(y), origin: 'viewport' },
+        { type: 'pointerDown', button: 0 }]),
+      up: () => pointer([{ type: 'pointerUp', button: 0 }]),
     },
     async setViewportSize(wanted) {
       size = wanted;
