@@ -91,7 +91,9 @@ if [ -n "$web_archive" ]; then
     # reads it by.
     grep -q "Tamsirel - Traveling.ogg" "$page/index.wasm" || fail "web: the game does not ask for its music by its name"
     for link in $(grep -o '\(src\|href\)="[^"]*"' "$page/index.html" | sed 's/^[a-z]*="//; s/"$//' | grep -v '[:#]'); do
-      [ -f "$page/$link" ] || fail "web: the page names $link, which the archive does not hold"
+      # A folder named (the storage line's "." names the page's own) is
+      # its index.html.
+      [ -f "$page/$link" ] || [ -f "$page/$link/index.html" ] || fail "web: the page names $link, which the archive does not hold"
     done
     cmp -s "$page/Tamsirel - Traveling.ogg" "$(unpack "$linux_archive" "$work")/Tamsirel - Traveling.ogg" ||
       fail "the web archive ships other music than the Linux one"
