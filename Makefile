@@ -17,7 +17,7 @@ MAKEFLAGS += --no-print-directory
 # goal, which sub-makes inherit).
 export QV_MAKE_GOAL ?= $(strip make $(MAKECMDGOALS))
 
-.PHONY: all game run everything test test-native libraries windows test-windows linux test-linux linux-check linux-prepare web test-web browser-tools play-web bench bench-web package archives pictures clean
+.PHONY: all game run everything test test-native libraries windows test-windows linux test-linux linux-check linux-play linux-prepare web test-web browser-tools play-web bench bench-web package archives pictures clean
 
 all: game
 
@@ -46,8 +46,9 @@ everything:
 # The Linux work needs root (debootstrap, chroot, mounts). Its slow start
 # (fetching the build root and the clean systems, the libraries' configure
 # scripts) runs beside the native build and suites, which keep both cores
-# busy; its suites (the ARM64 ones under qemu-user, one core) run beside
-# the Windows and browser tests, which mostly wait.
+# busy; its suites (the ARM64 ones under qemu-user, one core) and the
+# Linux archives' play tests run beside the Windows and browser tests,
+# which mostly wait.
 test:
 	@[ "$$(id -u)" -eq 0 ] || { echo "make test builds and plays the Linux archives in Debian systems of their own, which needs root: run  sudo make test" >&2; exit 1; }
 	@tools/install-deps.sh test
@@ -57,14 +58,11 @@ test:
 	  [ "$$(cat $(LINUX)/prepare.status)" = 0 ] || { cat $(LINUX)/prepare.log >&2; exit 1; }
 	@$(MAKE) linux
 	@$(MAKE) libraries
-	@{ nice -n 10 $(MAKE) linux-check LINUX_CHECK_JOBS=1 >$(LINUX)/test.log 2>&1; echo $$? >$(LINUX)/test.status; } & \
+	@{ { nice -n 10 $(MAKE) linux-check LINUX_CHECK_JOBS=1 && nice -n 10 $(MAKE) linux-play; } >$(LINUX)/test.log 2>&1; \
+	  echo $$? >$(LINUX)/test.status; } & \
 	  $(MAKE) test-windows test-web; others=$$?; wait; \
 	  cat $(LINUX)/test.log; [ $$others -eq 0 ] && [ "$$(cat $(LINUX)/test.status)" = 0 ]
 	@$(MAKE) archives
-	@tests/package/linux_play_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
-	  $(foreach suite,$(LINUX_X86_64_SYSTEMS),$$(tools/linux/play-root.sh $(suite) amd64 $(LINUX)))
-	@tests/package/linux_play_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-arm64.tar.gz \
-	  $$(tools/linux/play-root.sh bookworm arm64 $(LINUX))
 	@tests/package/same_bytes_test.sh $(VERSION) $(DIST) $(BUILD) $(LINUX) $(WINDOWS) $(WINDOWS)/deps/licences \
 	  $(WEB)/page $(WEB)/deps/licences
 	@tests/package/package_test.sh $(DIST)/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
@@ -118,6 +116,17 @@ linux-check:
 	  tests/package/linux_program_test.sh $(LINUX)/aarch64/quorvalindrex "$$root"
 	@cd $(LINUX)/x86_64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS)
 	@cd $(LINUX)/aarch64 && ctest --output-on-failure -j $(LINUX_CHECK_JOBS) --timeout 1800 -E '$(LINUX_QEMU_SKIP)'
+
+# The Linux archives, packed as `make archives` packs them (the same bytes,
+# which same_bytes_test.sh holds it to), each played in clean Debian
+# systems: Debian 11, 12 and 13 on x86-64, 12 on ARM64 under qemu-user.
+# `make test` plays them while the browser tests run.
+linux-play:
+	@tools/package.sh $(VERSION) $(LINUX)/dist $(BUILD) $(LINUX) >/dev/null
+	@tests/package/linux_play_test.sh $(LINUX)/dist/quorvalindrex-$(VERSION)-linux-x86_64.tar.gz \
+	  $(foreach suite,$(LINUX_X86_64_SYSTEMS),$$(tools/linux/play-root.sh $(suite) amd64 $(LINUX)))
+	@tests/package/linux_play_test.sh $(LINUX)/dist/quorvalindrex-$(VERSION)-linux-arm64.tar.gz \
+	  $$(tools/linux/play-root.sh bookworm arm64 $(LINUX))
 
 # What the Linux build and its tests fetch and build before the game: the
 # build root, the libraries for both machines, and the clean Debian systems
