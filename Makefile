@@ -182,10 +182,13 @@ web:
 # The headless suites built for WebAssembly, run under node, and the page
 # played in Chromium (driven by the npm packages tests/web pins).
 test-web: export EMSDK_PYTHON = /usr/bin/python3
+# A test that fails is run once more: a browser's driver now and then
+# loses its session on a busy machine (WebKit's, seen once in three whole
+# runs), and a second failure is the test's.
 test-web: web browser-tools
 	@cmake --build $(BUILD) -j $(JOBS) --target qv_screenshot
 	@cmake --build $(WEB) -j $(JOBS)
-	@cd $(WEB) && ctest --output-on-failure -j $(JOBS)
+	@cd $(WEB) && ctest --output-on-failure -j $(JOBS) --repeat until-pass:2
 
 browser-tools:
 	@tools/install-deps.sh test
