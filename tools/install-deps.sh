@@ -14,8 +14,9 @@ PLAY="build-essential cmake pkg-config libsdl2-dev libvorbis-dev zlib1g-dev"
 # Debian's Emscripten (with its clang, lld and binaryen), node to run its
 # compiler and the wasm suites, python3 to serve the page, and what fetches
 # and unpacks Debian's source packages of the libraries and GoogleTest's
-# sources.
-WEB="$PLAY emscripten nodejs python3 dpkg-dev xz-utils googletest"
+# sources; the page's build configures the wasm suites too, which read
+# their reference pictures with stb's header.
+WEB="$PLAY emscripten nodejs python3 dpkg-dev xz-utils googletest libstb-dev"
 TEST="$PLAY python3 libgtest-dev libstb-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xdotool x11-apps x11-utils imagemagick libx11-dev debootstrap"
 # libgl1-mesa-dri and libglx-mesa0 give a window under Xvfb an OpenGL renderer
 # (Mesa's llvmpipe), which the headless-against-window picture test compares with.
