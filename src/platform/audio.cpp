@@ -203,6 +203,19 @@ EM_JS(void, followThePlayer, (), {
     if (typeof document != 'object' || Module['qvFollowsThePlayer']) return;
     Module['qvFollowsThePlayer'] = true;
     var quietly = function() {};
+    // A browser's first audio context waits for the browser's audio system
+    // to start, in one call that holds the page still (a fifth of a second
+    // here, so a title frame or the player's first key froze for it).
+    // Asking for the devices starts that system without holding anything,
+    // long before the music or the player's first key makes the context.
+    // (Pages that are not served securely have no mediaDevices.)
+    var devices = navigator['mediaDevices'];
+    if (devices && devices['enumerateDevices']) {
+        try {
+            devices['enumerateDevices']().catch(quietly);
+        } catch (e) {
+        }
+    }
     var context = function() { return Module['SDL2'] && Module['SDL2']['audioContext']; };
     var answer = function() {
         if (document.visibilityState == 'hidden' || Module['qvSoundEnded']) return;
