@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <iterator>
 
 #include "sdl_state.h"
@@ -124,11 +125,31 @@ void closeController(SDL_JoystickID id)
     all.erase(all.begin() + (gone - all.data()));
 }
 
+bool windowHasFocus();
+
+// Whether a change comes from a press made while another window has the
+// focus, which the game does not take, as SDL does not on the desktop: a
+// button going down, or a stick or trigger moving away from rest. Letting
+// go is always taken, so nothing stays held for ever. In the browser SDL
+// passes such changes on, keeping its focus on the page's window. With no
+// window (headless) there is no other window to have the focus.
+bool pressedElsewhere(const Controller& c, const SDL_Event& event)
+{
+    if (state().window == nullptr || windowHasFocus()) return false;
+    if (event.type == SDL_CONTROLLERBUTTONDOWN) return true;
+    if (event.type != SDL_CONTROLLERAXISMOTION) return false;
+    const int before = event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ? c.leftX
+                       : event.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT ? c.rightTrigger
+                                                                              : 0;
+    return std::abs(static_cast<int>(event.caxis.value)) > std::abs(before);
+}
+
 // Applies one change to a controller and counts the presses it makes: a
 // key the controller did not hold before and holds now, and A or Start
 // for the START button.
 void change(Controller& c, const SDL_Event& event)
 {
+    if (pressedElsewhere(c, event)) return;
     bool before[std::size(controllerKeys)];
     for (size_t k = 0; k < std::size(controllerKeys); ++k) before[k] = holds(c, controllerKeys[k]);
 

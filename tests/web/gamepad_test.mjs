@@ -11,8 +11,8 @@
 // leaves flight for the title; the stick and the trigger held past half
 // when the page loses the focus fire nothing more, and the gamepad works
 // again with the focus back; the trigger pressed while the page has no focus
-// fires nothing when it comes back; a gamepad pulled out with A held lets
-// go of it.
+// fires nothing when it comes back, nor do A and the stick; a gamepad
+// pulled out with A held lets go of it.
 //
 //   node gamepad_test.mjs --serve PAGE_FOLDER [--engine ENGINE] [--only playWithAGamepad/ROW]
 import { sleep } from './game.mjs';
@@ -164,6 +164,25 @@ const rows = [
     },
   },
   moved('triggerAgainWithTheFocus', button(rightTrigger), 0.8, true),
+  // A and the stick pushed while another window has the focus, and held as
+  // it comes back: neither fires, as a desktop's game takes no press made
+  // elsewhere; let go and pushed again, they fire.
+  ...[['APressedWithoutFocus', button(A), 1], ['stickPushedWithoutFocus', axis(leftStickX), 0.9]].flatMap(([name, set, value]) => [
+    {
+      name,
+      rises: false,
+      async before({ game }, pad) {
+        const giveBack = await game.page.loseFocus();
+        await set(pad, value);
+        await Promise.all([sleep(300), game.frames(3)]);
+        await giveBack();
+      },
+      async after(t, pad) {
+        await set(pad, 0);
+      },
+    },
+    moved(name.replace(/(Pressed|Pushed)WithoutFocus/, 'AgainWithTheFocus'), set, value, true),
+  ]),
   // Pulled out with A held: the engine stops, and the flight goes on.
   {
     name: 'pulledOut',
@@ -179,7 +198,7 @@ const rows = [
 export const cases = [{
   name: 'playWithAGamepad',
   does: 'A gamepad\'s A, D-pad, stick and trigger either side of half, Back, pulled out; the focus lost with the stick ' +
-    'and trigger held, the trigger pressed without the focus',
+    'and trigger held, the trigger, A and the stick pressed without the focus',
   needs: ['initScripts'],
   page: { query: 'renderer=software', init: standInForGamepads },
   rows,
