@@ -203,19 +203,6 @@ EM_JS(void, followThePlayer, (), {
     if (typeof document != 'object' || Module['qvFollowsThePlayer']) return;
     Module['qvFollowsThePlayer'] = true;
     var quietly = function() {};
-    // A browser's first audio context waits for the browser's audio system
-    // to start, in one call that holds the page still (a fifth of a second
-    // here, so a title frame or the player's first key froze for it).
-    // Asking for the devices starts that system without holding anything,
-    // long before the music or the player's first key makes the context.
-    // (Pages that are not served securely have no mediaDevices.)
-    var devices = navigator['mediaDevices'];
-    if (devices && devices['enumerateDevices']) {
-        try {
-            devices['enumerateDevices']().catch(quietly);
-        } catch (e) {
-        }
-    }
     var context = function() { return Module['SDL2'] && Module['SDL2']['audioContext']; };
     var answer = function() {
         if (document.visibilityState == 'hidden' || Module['qvSoundEnded']) return;
@@ -246,6 +233,24 @@ EM_JS(void, followThePlayer, (), {
     });
 });
 
+// A browser's first audio context waits for the browser's audio system to
+// start, in one call that holds the page still (a fifth of a second here,
+// so a title frame or the player's first key froze for it). Asking for the
+// devices starts that system without holding anything. It is asked once the
+// first picture is up, so that the system's start takes nothing from the
+// start-up the player waits for; the music, which makes the context unless
+// the player's first key did, is ready a second or more after that picture.
+// Pages that are not served securely have no mediaDevices.
+EM_JS(void, startPageAudioSystem, (), {
+    if (typeof navigator != 'object') return;
+    var devices = navigator['mediaDevices'];
+    if (!devices || !devices['enumerateDevices']) return;
+    try {
+        devices['enumerateDevices']().catch(function() {});
+    } catch (e) {
+    }
+});
+
 // At the end of the game the context goes too, made for music that never
 // came or not, and the rest of the click that ended it makes no new one.
 EM_JS(void, closePageAudio, (), {
@@ -258,6 +263,7 @@ EM_JS(void, closePageAudio, (), {
 #else
 void followThePlayer() {}
 void closePageAudio() {}
+void startPageAudioSystem() {}
 #endif
 
 bool openDevice(const Sound& sound)
@@ -310,6 +316,8 @@ void detail::startAudio(Driver driver)
 {
     if (driver == Driver::window) followThePlayer();
 }
+
+void detail::afterFirstPicture() { startPageAudioSystem(); }
 
 void detail::closeAudio()
 {

@@ -52,7 +52,10 @@ void displayFrame(void* argument)
     if (!loop.frame()) endProcess(0);
     flip();
     // The page covers the canvas with its progress until there is a picture.
-    if (first) EM_ASM(if (typeof Module['onFirstFrame'] == 'function') Module['onFirstFrame']());
+    if (first) {
+        EM_ASM(if (typeof Module['onFirstFrame'] == 'function') Module['onFirstFrame']());
+        detail::afterFirstPicture();
+    }
     // The page's count of game frames, for its benchmarks.
     EM_ASM(Module['gameFrames'] = (Module['gameFrames'] || 0) + 1);
     // The first picture is shown before any work beside the frames begins:

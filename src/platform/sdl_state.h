@@ -118,6 +118,8 @@ void collisionImageChanged(int imageId, int frame);
 void releaseTextures();
 // The audio's part of start(), and of stop().
 void startAudio(Driver driver);
+// Once the first picture is up: what gets the sound ready for later.
+void afterFirstPicture();
 void closeAudio();
 // The files' part of start(); and whether the files the game keeps are in
 // (in the browser they are loaded from the page's storage after start-up,
