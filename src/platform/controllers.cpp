@@ -125,7 +125,15 @@ void closeController(SDL_JoystickID id)
     all.erase(all.begin() + (gone - all.data()));
 }
 
-bool windowHasFocus();
+// Whether the game's window has the focus. SDL's keyboard focus alone does
+// not say so in the browser, where SDL keeps it on the page's window when
+// the page loses the focus; the window's own input focus follows the
+// page's.
+bool windowHasFocus()
+{
+    SDL_Window* window = SDL_GetKeyboardFocus();
+    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
 
 // Whether a change comes from a press made while another window has the
 // focus, which the game does not take, as SDL does not on the desktop: a
@@ -168,16 +176,6 @@ void change(Controller& c, const SDL_Event& event)
 
     for (size_t k = 0; k < std::size(controllerKeys); ++k)
         if (!before[k] && holds(c, controllerKeys[k])) ++in.hits[controllerKeys[k]];
-}
-
-// Whether the game's window has the focus. SDL's keyboard focus alone does
-// not say so in the browser, where SDL keeps it on the page's window when
-// the page loses the focus; the window's own input focus follows the
-// page's.
-bool windowHasFocus()
-{
-    SDL_Window* window = SDL_GetKeyboardFocus();
-    return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
 // The browser's triggers, read once a frame as SDL reads the controllers
