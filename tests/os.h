@@ -18,6 +18,11 @@ bool asOrdinaryUser(const std::function<bool()>& scenario);
 // blocks fails instead of hanging the suite.
 bool inChildProcess(const std::function<bool()>& scenario);
 
+// Has the scratch folder removed once this process is gone, however it
+// ends: a test runner's timeout kills a test outright, and then none of its
+// own clean-up runs (tests/watch_scratch.sh, where there is a shell).
+void removeAfterThisProcess(const std::string& folder);
+
 // Empty where asOrdinaryUser() runs its scenario bound by file modes;
 // otherwise why it cannot.
 std::string whyModesDoNotBind();

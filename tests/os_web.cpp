@@ -1,10 +1,23 @@
 // The tests' system services in WebAssembly under node, with node's own
 // file system (NODERAWFS): one process, one user, one thread.
+#include <emscripten.h>
+
 #include <cstdlib>
 
 #include "os.h"
 
 void setEnvironment(const std::string& name, const std::string& value) { setenv(name.c_str(), value.c_str(), 1); }
+
+// Node is the process here, and it can start the watch as any program can.
+EM_JS(void, watchFromNode, (const char* script, const char* folder), {
+    try {
+        require('child_process').spawnSync('sh', [UTF8ToString(script), String(process.pid), UTF8ToString(folder)],
+                                           {stdio: 'ignore'});
+    } catch (e) {
+    }
+});
+
+void removeAfterThisProcess(const std::string& folder) { watchFromNode(QV_WATCH_SCRATCH, folder.c_str()); }
 
 // There is no other process to drop to another user in: the scenario runs
 // here, and whyModesDoNotBind() says when that proves nothing.

@@ -6,6 +6,10 @@
 // library's copy, so SDL sees the change.
 void setEnvironment(const std::string& name, const std::string& value) { _putenv_s(name.c_str(), value.c_str()); }
 
+// Wine keeps the temporary folder in the build's own Wine prefix, which
+// goes with the build.
+void removeAfterThisProcess(const std::string&) {}
+
 // The read-only attribute binds every account, administrators too.
 bool asOrdinaryUser(const std::function<bool()>& scenario) { return scenario(); }
 

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "os.h"
 #include "world/random.h"
 
 namespace {
@@ -56,6 +57,7 @@ std::string enterScratchDirectory()
         std::error_code error;
         if (!fs::create_directory(directory, error)) continue;  // taken, or cannot be made
         s.folders.push_back(directory);
+        removeAfterThisProcess(directory.string());
         fs::current_path(directory);
         return directory.string();
     }

@@ -7,7 +7,7 @@
 #   tests/build/docs_check_test.sh
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/docs" "$work/src/game" "$work/tests"
 : >"$work/src/game/frame.cpp"

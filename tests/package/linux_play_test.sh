@@ -18,11 +18,11 @@ set -u
 archive=$(readlink -f "$1")
 shift
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 . "$here/window/helpers.sh"
 pid=""
 trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT
-# Stopped from outside (a test timeout), the scratch goes all the same.
+# Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 
 # Runs "$@" inside system $root with $work/play as its /play and this

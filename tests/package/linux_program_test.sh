@@ -9,7 +9,7 @@
 set -u
 program=$(readlink -f "$1")
 root=$(readlink -f "$2")
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

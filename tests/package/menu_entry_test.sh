@@ -15,7 +15,7 @@
 set -u
 archive=$(readlink -f "$1")
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 . "$here/window/helpers.sh"
 game_pid=""
 trap '[ -z "$game_pid" ] || kill -9 "$game_pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EXIT

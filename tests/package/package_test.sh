@@ -20,11 +20,11 @@ wine_prefix=${3:-}
 web_archive=${4:+$(readlink -f "$4")}
 screenshot=${5:-}
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 . "$here/window/helpers.sh"
 server=""
 trap '[ -z "$server" ] || kill "$server"; stop_wine; stop_xvfb; rm -rf "$work"' EXIT
-# Stopped from outside (a test timeout), the scratch goes all the same.
+# Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 export SDL_AUDIODRIVER=dummy
 

@@ -12,7 +12,7 @@ version=$1
 dist=$(readlink -f "$2")
 shift 2
 here=$(cd "$(dirname "$0")/../.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -11,7 +11,7 @@ windows_archive=$(readlink -f "$1")
 linux_archive=$(readlink -f "$2")
 version=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 . "$here/window/helpers.sh"
 trap 'rm -rf "$work"' EXIT
 sizes="16 24 32 48 64 128 256"

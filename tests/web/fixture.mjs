@@ -38,6 +38,7 @@
 // The fixture skips the case with the reason, opens its page, fails it on
 // page errors and closes every page, browser, server and held file it had,
 // whatever happens.
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, realpathSync, rmSync, cpSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -114,6 +115,9 @@ export async function runTest(module, name, cases, { required = [], titleSeconds
   process.env.TMPDIR = scratch;
   process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
   for (const signal of ['SIGINT', 'SIGTERM']) process.on(signal, () => process.exit(1));
+  // Killed outright (a test runner's timeout), it runs no handler at all.
+  spawnSync('sh', [fileURLToPath(new URL('../watch_scratch.sh', import.meta.url)), String(process.pid), scratch],
+    { stdio: 'ignore' });
 
   const only = options.only?.split(',');
   const started = Date.now();

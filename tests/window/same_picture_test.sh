@@ -12,12 +12,12 @@ shot=$1
 closer=$2
 compare=$3
 tolerance=4
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 export SDL_AUDIODRIVER=dummy
 
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
-# Stopped from outside (a test timeout), the scratch goes all the same.
+# Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 start_xvfb || exit 1
 

@@ -12,13 +12,13 @@
 set -u
 game=$1
 preload=$(realpath "$2")
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 cp "$game" "$work/quorvalindrex"
 game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
-# Stopped from outside (a test timeout), the scratch goes all the same.
+# Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 
 commands=$work/pad-commands

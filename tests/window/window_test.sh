@@ -10,7 +10,7 @@ set -u
 game=$1
 closer=$2
 icon32=$3
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 cp "$game" "$work/quorvalindrex"
 # The music beside the program, as the build places it.
 [ -f "$(dirname "$game")/Tamsirel - Traveling.ogg" ] && cp "$(dirname "$game")/Tamsirel - Traveling.ogg" "$work/"
@@ -18,7 +18,7 @@ game=$work/quorvalindrex
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_xvfb; rm -rf "$work"' EXIT
-# Stopped from outside (a test timeout), the scratch goes all the same.
+# Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 
 # 1. No display: one line on stderr, status 1, and no window run invisibly.

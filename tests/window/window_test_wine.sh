@@ -12,7 +12,7 @@ set -u
 exe=$1
 closer=$2
 icon32=$3
-work=$(mktemp -d)
+. "$(dirname "$0")/../scratch.sh"
 mkdir "$work/game" "$work/elsewhere"
 cp "$exe" "$work/game/quorvalindrex.exe"
 [ -f "$(dirname "$exe")/Tamsirel - Traveling.ogg" ] && cp "$(dirname "$exe")/Tamsirel - Traveling.ogg" "$work/game/"
@@ -20,7 +20,7 @@ game=$work/game/quorvalindrex.exe
 export SDL_AUDIODRIVER=dummy
 . "$(dirname "$0")/helpers.sh"
 trap 'stop_wine; stop_xvfb; rm -rf "$work"' EXIT
-# Stopped from outside (a test timeout), the scratch goes all the same.
+# Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 
 start_xvfb || exit 1
