@@ -25,15 +25,17 @@ trap '[ -z "$pid" ] || kill -9 "$pid" 2>/dev/null; stop_xvfb; rm -rf "$work"' EX
 # Stopped by a signal (Ctrl-C, kill), it cleans up all the same.
 trap 'exit 1' HUP INT TERM
 
-# Runs "$@" inside system $root with $work/play as its /play and this
-# machine's X server's sockets, in a mount namespace that ends with it.
-in_system() {
-  unshare --mount --propagation private --fork sh -c '
+# Becomes "$@" run inside system $root with $work/play as its /play and
+# this machine's X server's sockets, in a mount namespace that ends with it.
+# Whatever kills it, SIGKILL too, kills what runs inside (--kill-child).
+exec_in_system() {
+  exec unshare --mount --propagation private --kill-child sh -c '
     root=$1 play=$2
     shift 2
     mount --bind "$play" "$root/play" && mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" &&
       mount -t proc proc "$root/proc" && exec chroot "$root" "$@"' sh "$root" "$work/play" "$@"
 }
+in_system() { (exec_in_system "$@"); }
 
 start_xvfb || exit 1
 for root in "$@"; do
@@ -51,7 +53,7 @@ for root in "$@"; do
   patience=30
   case $system in *arm64*) patience=240 ;; esac
 
-  (cd "$work" && in_system /usr/bin/env -i PATH=/usr/bin:/bin HOME=/play/home DISPLAY="$DISPLAY" \
+  (cd "$work" && exec_in_system /usr/bin/env -i PATH=/usr/bin:/bin HOME=/play/home DISPLAY="$DISPLAY" \
     /bin/sh -c "cd /play/elsewhere && exec /play/$game/quorvalindrex") >"$work/out" 2>&1 &
   pid=$!
   window=$(game_window "$patience")
