@@ -113,7 +113,9 @@ void openNewControllers()
 void closeOne(const Controller& c)
 {
     SDL_GameControllerClose(c.handle);
-    state().closedControllers.push_back(c.id);
+    // Kept for the tests only: a game with a window would gather one entry
+    // for every controller ever pulled out.
+    if (state().driver == Driver::headless) state().closedControllers.push_back(c.id);
 }
 
 void closeController(SDL_JoystickID id)

@@ -86,7 +86,7 @@ struct State {
     InputState input;
     std::vector<Controller> controllers;
     std::vector<TestPad> testPads;
-    std::vector<int> closedControllers;  // for tests; start() empties it, stop() keeps it
+    std::vector<int> closedControllers;  // headless, for tests; start() empties it, stop() keeps it
     // The clock reading at which SDL last looked at the controllers, and
     // whether the browser's gamepads then had a trigger past half its travel.
     std::optional<uint32_t> controllersLookedAt;
