@@ -59,8 +59,14 @@ sh "$(dirname "$0")/../watch_scratch.sh" $$ "$work/tmp/none" && fail "the watch 
 sh "$(dirname "$0")/../watch_scratch.sh" $$ "$work/file" && fail "the watch took a file"
 sh "$(dirname "$0")/../watch_scratch.sh" $$ "" && fail "the watch took an empty name"
 sh "$(dirname "$0")/../watch_scratch.sh" $$ && fail "the watch took no folder"
-sleep 1
+sh -c 'exit 0' &
+gone=$!
+wait "$gone"
+mkdir "$work/kept"
+sh "$(dirname "$0")/../watch_scratch.sh" "$gone" "$work/kept" && fail "the watch took a process that is gone"
+sleep 1.5
 [ -f "$work/file" ] || fail "the watch removed a file"
+[ -d "$work/kept" ] || fail "the watch removed a folder for a process that was gone before it"
 [ -z "$(ls -A "$work/tmp")" ] || fail "left in the test's TMPDIR: $(ls -A "$work/tmp")"
 
 [ $failed -eq 0 ] && echo "scratch watch test passed"
