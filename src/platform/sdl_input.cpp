@@ -82,7 +82,11 @@ void detail::handleEvent(const SDL_Event& event)
         if (event.button.button == SDL_BUTTON_LEFT) ++in.mouseHits;
         break;
     case SDL_QUIT: in.closeRequested = true; break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET: detail::redrawWindow(); break;
     case SDL_WINDOWEVENT:
+        // Shown again, uncovered or resized, a window may have lost its picture.
+        detail::redrawWindow();
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) in.closeRequested = true;
         if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             // Whatever was held or pressed belongs to a window the player left.

@@ -63,6 +63,24 @@ struct TestPad {
     uint32_t axisMask = 0;
 };
 
+// One drawing call of an accelerated window, kept until the frame is shown:
+// a frame whose calls are those of the frame on the window is not drawn
+// again (an idle title would otherwise redraw the same picture sixty times
+// a second, which on a machine without a graphics card takes most of a
+// core).
+struct DrawCall {
+    SDL_Texture* texture = nullptr;  // none: a filled rectangle
+    std::array<int, 4> source{};  // x, y, width, height
+    bool wholeTexture = false;
+    bool turned = false;  // SDL_RenderCopyExF, about `centre`
+    std::array<float, 4> target{};
+    double angle = 0.0;
+    std::array<float, 2> centre{};
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+    bool operator==(const DrawCall&) const = default;
+};
+
 struct State {
     Driver driver = Driver::window;
     bool started = false;
@@ -80,6 +98,14 @@ struct State {
     SDL_Texture* canvasTexture = nullptr;
     int warmUps = 0;  // the graphics' programs made ahead of the first frame (uploadTexturesAhead)
     std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
+    // This frame's drawing calls and how many of them SDL has been given;
+    // the calls of the frame on the window; whether the window's picture
+    // must be drawn whatever the calls (a window event, a texture's pixels
+    // changed this frame).
+    std::vector<DrawCall> drawCalls;
+    size_t drawCallsGiven = 0;
+    std::vector<DrawCall> shownCalls;
+    bool redrawWindow = true;
     DrawState draw;
     bool autoMidHandle = false;
     std::vector<ImageData> images;
@@ -116,6 +142,9 @@ void releaseControllers();
 void closeControllers();
 void collisionImageChanged(int imageId, int frame);
 void releaseTextures();
+// The window's picture is to be drawn again at the next flip, even if the
+// frame draws what the last one drew.
+void redrawWindow();
 // The audio's part of start(), and of stop().
 void startAudio(Driver driver);
 // Once the first picture is up: what gets the sound ready for later.

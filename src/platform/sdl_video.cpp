@@ -20,6 +20,7 @@ State& state()
 
 }  // namespace detail
 
+using detail::DrawCall;
 using detail::ImageData;
 using detail::state;
 
@@ -140,13 +141,49 @@ bool isSoftware(SDL_Renderer* renderer)
            std::strcmp(info.name, "software") == 0;
 }
 
-void applyTextureState(SDL_Texture* texture)
+// SDL is given a frame's calls only at the flip, where a frame that draws
+// what the frame on the window drew is not given them at all.
+void give(const DrawCall& call)
 {
-    const DrawState& d = state().draw;
-    SDL_SetTextureBlendMode(texture, sdlBlend(d.blend));
-    SDL_SetTextureColorMod(texture, static_cast<uint8_t>(d.red), static_cast<uint8_t>(d.green),
-                           static_cast<uint8_t>(d.blue));
-    SDL_SetTextureAlphaMod(texture, alphaByte(d.alpha));
+    SDL_Renderer* renderer = state().renderer;
+    const SDL_FRect target{call.target[0], call.target[1], call.target[2], call.target[3]};
+    if (call.texture == nullptr) {
+        SDL_SetRenderDrawBlendMode(renderer, call.blend);
+        SDL_SetRenderDrawColor(renderer, call.red, call.green, call.blue, call.alpha);
+        SDL_RenderFillRectF(renderer, &target);
+        return;
+    }
+    SDL_SetTextureBlendMode(call.texture, call.blend);
+    SDL_SetTextureColorMod(call.texture, call.red, call.green, call.blue);
+    SDL_SetTextureAlphaMod(call.texture, call.alpha);
+    const SDL_Rect part{call.source[0], call.source[1], call.source[2], call.source[3]};
+    const SDL_Rect* source = call.wholeTexture ? nullptr : &part;
+    const SDL_FPoint centre{call.centre[0], call.centre[1]};
+    if (call.turned)
+        SDL_RenderCopyExF(renderer, call.texture, source, &target, call.angle, &centre, SDL_FLIP_NONE);
+    else
+        SDL_RenderCopyF(renderer, call.texture, source, &target);
+}
+
+void giveCalls()
+{
+    auto& s = state();
+    for (; s.drawCallsGiven < s.drawCalls.size(); ++s.drawCallsGiven) give(s.drawCalls[s.drawCallsGiven]);
+}
+
+void record(DrawCall call)
+{
+    auto& s = state();
+    const DrawState& d = s.draw;
+    call.blend = sdlBlend(d.blend);
+    call.red = static_cast<uint8_t>(d.red);
+    call.green = static_cast<uint8_t>(d.green);
+    call.blue = static_cast<uint8_t>(d.blue);
+    call.alpha = alphaByte(d.alpha);
+    s.drawCalls.push_back(call);
+    // A frame that is drawn whatever its calls (a texture changed in it, the
+    // window had an event) gives each call to SDL as it comes.
+    if (s.redrawWindow) giveCalls();
 }
 
 SDL_Texture* textureFor(ImageData& data, int frame)
@@ -161,6 +198,9 @@ SDL_Texture* textureFor(ImageData& data, int frame)
         data.stale[frame] = true;
     }
     if (data.stale[frame]) {
+        // The calls before keep the pixels they were made with.
+        giveCalls();
+        s.redrawWindow = true;
         SDL_UpdateTexture(texture, nullptr, data.frames[frame].data(), data.width * 4);
         data.stale[frame] = false;
         data.rowsUploaded[frame] = 0;
@@ -285,6 +325,10 @@ void detail::releaseTextures()
         }
     if (s.font != nullptr) SDL_DestroyTexture(s.font);
     s.font = nullptr;
+    s.drawCalls.clear();
+    s.drawCallsGiven = 0;
+    s.shownCalls.clear();
+    s.redrawWindow = true;
     if (s.canvasTexture != nullptr) SDL_DestroyTexture(s.canvasTexture);
     s.canvasTexture = nullptr;
 }
@@ -323,13 +367,9 @@ void fillRect(double x, double y, double width, double height)
         return;
     }
     if (s.renderer == nullptr) return;
-    const DrawState& d = s.draw;
-    SDL_SetRenderDrawBlendMode(s.renderer, sdlBlend(d.blend));
-    SDL_SetRenderDrawColor(s.renderer, static_cast<uint8_t>(d.red), static_cast<uint8_t>(d.green),
-                           static_cast<uint8_t>(d.blue), alphaByte(d.alpha));
-    const SDL_FRect rect{static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                         static_cast<float>(height)};
-    SDL_RenderFillRectF(s.renderer, &rect);
+    DrawCall fill;
+    fill.target = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height)};
+    record(fill);
 }
 
 void drawText(const std::string& text, double x, double y)
@@ -338,7 +378,6 @@ void drawText(const std::string& text, double x, double y)
     const bool software = !s.canvas.empty();
     if (!software && (s.renderer == nullptr || s.font == nullptr)) return;
     const DrawState& d = s.draw;
-    if (!software) applyTextureState(s.font);
     const double c = cosDeg(d.rotation);
     const double sn = sinDeg(d.rotation);
     int cell = 0;
@@ -354,15 +393,15 @@ void drawText(const std::string& text, double x, double y)
             ++cell;
             continue;
         }
-        const SDL_Rect source{(ch - 32) * glyphWidth, 0, glyphWidth, glyphHeight};
-        const SDL_FRect target{static_cast<float>(x + c * along), static_cast<float>(y + sn * along),
-                               static_cast<float>(glyphWidth * d.scaleX), static_cast<float>(glyphHeight * d.scaleY)};
-        if (d.rotation == 0.0) {
-            SDL_RenderCopyF(s.renderer, s.font, &source, &target);
-        } else {
-            const SDL_FPoint corner{0.0f, 0.0f};
-            SDL_RenderCopyExF(s.renderer, s.font, &source, &target, d.rotation, &corner, SDL_FLIP_NONE);
-        }
+        DrawCall glyph;
+        glyph.texture = s.font;
+        glyph.source = {(ch - 32) * glyphWidth, 0, glyphWidth, glyphHeight};
+        glyph.target = {static_cast<float>(x + c * along), static_cast<float>(y + sn * along),
+                        static_cast<float>(glyphWidth * d.scaleX), static_cast<float>(glyphHeight * d.scaleY)};
+        // Turned about its own top-left corner.
+        glyph.turned = d.rotation != 0.0;
+        glyph.angle = glyph.turned ? d.rotation : 0.0;
+        record(glyph);
         ++cell;
     }
 }
@@ -509,16 +548,18 @@ void drawImage(Image image, double x, double y, int frame)
         return;
     }
     if (s.renderer == nullptr) return;
-    SDL_Texture* texture = textureFor(*data, frame);
-    if (texture == nullptr) return;
-    applyTextureState(texture);
+    DrawCall copy;
+    copy.texture = textureFor(*data, frame);
+    if (copy.texture == nullptr) return;
+    copy.wholeTexture = true;
     // SDL scales the rectangle and rotates clockwise about `centre`, measured
     // from the rectangle's corner: the handle, scaled.
-    const SDL_FRect target{static_cast<float>(x - data->handleX * d.scaleX),
-                           static_cast<float>(y - data->handleY * d.scaleY),
-                           static_cast<float>(data->width * d.scaleX), static_cast<float>(data->height * d.scaleY)};
-    const SDL_FPoint centre{static_cast<float>(data->handleX * d.scaleX), static_cast<float>(data->handleY * d.scaleY)};
-    SDL_RenderCopyExF(s.renderer, texture, nullptr, &target, d.rotation, &centre, SDL_FLIP_NONE);
+    copy.turned = true;
+    copy.target = {static_cast<float>(x - data->handleX * d.scaleX), static_cast<float>(y - data->handleY * d.scaleY),
+                   static_cast<float>(data->width * d.scaleX), static_cast<float>(data->height * d.scaleY)};
+    copy.angle = d.rotation;
+    copy.centre = {static_cast<float>(data->handleX * d.scaleX), static_cast<float>(data->handleY * d.scaleY)};
+    record(copy);
 }
 
 namespace {
@@ -568,9 +609,21 @@ void flip()
     if (s.canvasTexture != nullptr) {
         SDL_UpdateTexture(s.canvasTexture, nullptr, s.canvas.data(), s.canvasWidth * 4);
         SDL_RenderCopy(s.renderer, s.canvasTexture, nullptr, nullptr);
+        SDL_RenderPresent(s.renderer);
+        return;
     }
-    SDL_RenderPresent(s.renderer);
+    // The window keeps the picture it shows until it is given another.
+    if (s.redrawWindow || s.drawCalls != s.shownCalls) {
+        giveCalls();
+        SDL_RenderPresent(s.renderer);
+        std::swap(s.shownCalls, s.drawCalls);
+    }
+    s.drawCalls.clear();
+    s.drawCallsGiven = 0;
+    s.redrawWindow = false;
 }
+
+void detail::redrawWindow() { state().redrawWindow = true; }
 
 // ------------------------------------------------- headless read-back
 
@@ -580,6 +633,7 @@ std::vector<uint32_t> headless::readScreen()
     if (!s.canvas.empty()) return s.canvas;
     std::vector<uint32_t> pixels;
     if (s.renderer != nullptr) {
+        giveCalls();
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(s.renderer, &w, &h);
         pixels.resize(static_cast<size_t>(w) * h);

@@ -15,7 +15,7 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { compare, readPpm } from './picture.mjs';
-import { countAudioContexts, defaultRecords, onAPlanetsRim, recordBytes, sleep, until } from './game.mjs';
+import { countAudioContexts, countWebGLDraws, defaultRecords, onAPlanetsRim, recordBytes, sleep, until } from './game.mjs';
 import { runTest } from './fixture.mjs';
 
 // A record kept from an earlier visit: 1:23.45 and 12345$.
@@ -56,6 +56,7 @@ function checkStorageLine(check, line, shown, what) {
 }
 const titleDoes = 'The title: the software renderer\'s pixel for pixel, WebGL\'s within 4 levels off the planets\' rims';
 const recordsDoes = 'The records in IndexedDB across reloads, a damaged file repaired, storage refused';
+const idleDoes = 'An idle title drawn once and shown on with no WebGL draw, drawn again when the pointer lights START';
 const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game and its sound ' +
   'for good, Play again';
 const pageDoes = 'A page smaller than the game, no scrolling, no WebGL, no WebAssembly';
@@ -112,6 +113,45 @@ export const cases = [
       const all = compare(game.titled, expected, windowTolerance);
       console.log(`title, WebGL, everywhere: ${all.differing} pixels differ, ${all.beyond} beyond ${windowTolerance}, largest ${all.largest}`);
       samePicture(check, game.titled, expected, windowTolerance, 'title, WebGL, off the planets\' rims', onAPlanetsRim);
+    },
+  },
+
+  // An idle title is the same picture frame after frame: the page draws it
+  // and then shows it on with no WebGL draw at all, until the picture
+  // changes. The pointer over START lights it, and off it the plain title
+  // comes back.
+  {
+    name: 'idleTitleDrawsOnce',
+    does: idleDoes,
+    needs: ['initScripts'],
+    page: { init: countWebGLDraws },
+    async play(t) {
+      const { game, check } = t;
+      const draws = () => game.evaluate(() => window.qvDraws);
+      // Twenty game frames with no draw; the records' loading may change
+      // the title once before.
+      const idle = async () => until(async () => {
+        const before = await draws();
+        await game.frames(20);
+        return (await draws()) === before;
+      }, { seconds: 10 });
+      const expected = headlessTitle(t);
+      if (!check(await idle(), `the idle title is drawn again and again (${await draws()} draws)`)) return;
+      await sleep(500);
+      samePicture(check, await game.picture(), expected, windowTolerance, 'the idle title, half a second on',
+        onAPlanetsRim);
+
+      const before = await draws();
+      await game.hover('START');
+      const lit = await until(async () => {
+        const seen = await game.picture();
+        return compare(seen, expected, windowTolerance, onAPlanetsRim).beyond > 0 && seen;
+      }, { seconds: 5 });
+      check(lit && (await draws()) > before, 'the pointer over START did not light it');
+      await game.hover('middle');
+      check(await idle(), 'the title is drawn again and again after the pointer left START');
+      samePicture(check, await game.picture(), expected, windowTolerance, 'the title, the pointer off START again',
+        onAPlanetsRim);
     },
   },
 

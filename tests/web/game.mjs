@@ -160,6 +160,23 @@ export function countAudioContexts() {
   }
 }
 
+// Before the page's own scripts: the WebGL draws the page makes, in
+// window.qvDraws.
+export function countWebGLDraws() {
+  window.qvDraws = 0;
+  for (const name of ['WebGLRenderingContext', 'WebGL2RenderingContext']) {
+    const made = window[name];
+    if (typeof made !== 'function') continue;
+    for (const draw of ['drawArrays', 'drawElements']) {
+      const real = made.prototype[draw];
+      made.prototype[draw] = function (...given) {
+        ++window.qvDraws;
+        return real.apply(this, given);
+      };
+    }
+  }
+}
+
 // -------------------------------------------------------------- the page
 
 // The game in `page`, which shows it with SDL's software renderer when
@@ -274,6 +291,8 @@ export function gamePage(page, { software = false, framed = false } = {}) {
       return () => page.mouse.up();
     },
     tap: async (screen, where) => screen.tap(...(await point(where))),
+    // The mouse moved there, no button pressed.
+    hover: async (where) => page.mouse.move(...(await point(where))),
 
     // A run started by `press` (a click on START unless said otherwise):
     // whether it came, past the zoom, within `seconds`.

@@ -29,7 +29,7 @@
 // (in the document of the page's first <iframe>), addInitScript(fn) before
 // its first goto, screenshot() of the viewport (PNG), keyboard.down/up/
 // press(key) with the DOM's key names ('Space' too), mouse.click(x, y),
-// mouse.down(x, y) and mouse.up() (a press held),
+// mouse.down(x, y) and mouse.up() (a press held), mouse.move(x, y),
 // setViewportSize(size), close(), loseFocus() (another window in front,
 // with the focus), and where the engine has them touches(), hide() (the
 // page really hidden) and slowDown(rate) (its CPU that many times slower,

@@ -27,6 +27,7 @@ export function libraryPage(page, own) {
     },
     mouse: {
       click: (x, y) => page.mouse.click(x, y),
+      move: (x, y) => page.mouse.move(x, y),
       async down(x, y) {
         await page.mouse.move(x, y);
         await page.mouse.down();
