@@ -612,8 +612,10 @@ void flip()
         SDL_RenderPresent(s.renderer);
         return;
     }
-    // The window keeps the picture it shows until it is given another.
-    if (s.redrawWindow || s.drawCalls != s.shownCalls) {
+    // The window keeps the picture it shows until it is given another. Calls
+    // SDL already has (a read-back) are shown, or they would stay queued
+    // into the next frame.
+    if (s.redrawWindow || s.drawCallsGiven > 0 || s.drawCalls != s.shownCalls) {
         giveCalls();
         SDL_RenderPresent(s.renderer);
         std::swap(s.shownCalls, s.drawCalls);
