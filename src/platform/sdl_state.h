@@ -66,7 +66,7 @@ struct TestPad {
 // One drawing call of an accelerated window, kept until the frame is shown:
 // a frame whose calls are those of the frame on the window is not drawn
 // again (an idle title would otherwise redraw the same picture sixty times
-// a second, which on a machine without a graphics card takes most of a
+// a second, which on a machine without a graphics card takes more than a
 // core).
 struct DrawCall {
     SDL_Texture* texture = nullptr;  // none: a filled rectangle
