@@ -181,9 +181,6 @@ void record(DrawCall call)
     call.blue = static_cast<uint8_t>(d.blue);
     call.alpha = alphaByte(d.alpha);
     s.drawCalls.push_back(call);
-    // A frame that is drawn whatever its calls (a texture changed in it, the
-    // window had an event) gives each call to SDL as it comes.
-    if (s.redrawWindow) giveCalls();
 }
 
 SDL_Texture* textureFor(ImageData& data, int frame)
@@ -198,7 +195,8 @@ SDL_Texture* textureFor(ImageData& data, int frame)
         data.stale[frame] = true;
     }
     if (data.stale[frame]) {
-        // The calls before keep the pixels they were made with.
+        // The calls before keep the pixels they were made with; the rest
+        // go to SDL at the flip.
         giveCalls();
         s.redrawWindow = true;
         SDL_UpdateTexture(texture, nullptr, data.frames[frame].data(), data.width * 4);
@@ -400,7 +398,7 @@ void drawText(const std::string& text, double x, double y)
                         static_cast<float>(glyphWidth * d.scaleX), static_cast<float>(glyphHeight * d.scaleY)};
         // Turned about its own top-left corner.
         glyph.turned = d.rotation != 0.0;
-        glyph.angle = glyph.turned ? d.rotation : 0.0;
+        glyph.angle = d.rotation;
         record(glyph);
         ++cell;
     }
