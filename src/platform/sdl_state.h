@@ -96,6 +96,7 @@ struct State {
     int canvasWidth = 0;
     int canvasHeight = 0;
     SDL_Texture* canvasTexture = nullptr;
+    std::vector<uint32_t> shownCanvas;  // the canvas the window was last given
     int warmUps = 0;  // the graphics' programs made ahead of the first frame (uploadTexturesAhead)
     std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
     // This frame's drawing calls and how many of them SDL has been given;

@@ -251,6 +251,7 @@ void stop()
     s.window = nullptr;
     s.warmUps = 0;
     s.canvas = {};
+    s.shownCanvas = {};
     s.canvasWidth = s.canvasHeight = 0;
     s.fontTexels = {};
     s.headlessOnRealClock = false;
@@ -564,11 +565,11 @@ namespace {
 
 // The canvas into the window's own surface, in the surface's order of
 // channels (the page's is red first).
-void showOnWindowSurface()
+bool showOnWindowSurface()
 {
     auto& s = state();
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-    if (surface == nullptr || surface->w != s.canvasWidth || surface->h != s.canvasHeight) return;
+    if (surface == nullptr || surface->w != s.canvasWidth || surface->h != s.canvasHeight) return false;
     const Uint32 format = surface->format->format;
     const bool same = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
     const bool swapped = format == SDL_PIXELFORMAT_BGR888 || format == SDL_PIXELFORMAT_ABGR8888;
@@ -592,7 +593,23 @@ void showOnWindowSurface()
                           format, surface->pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(s.window);
+    return SDL_UpdateWindowSurface(s.window) == 0;
+}
+
+// Whether the window already shows the canvas's very pixels. Copying the
+// picture to the window is most of what a frame of the software path costs,
+// and an idle title would have it made sixty times a second.
+bool windowShowsCanvas()
+{
+    const auto& s = state();
+    return !s.redrawWindow && s.canvas == s.shownCanvas;
+}
+
+void canvasShown()
+{
+    auto& s = state();
+    s.shownCanvas = s.canvas;
+    s.redrawWindow = false;
 }
 
 }  // namespace
@@ -601,13 +618,15 @@ void flip()
 {
     auto& s = state();
     if (s.renderer == nullptr) {
-        if (s.window != nullptr && !s.canvas.empty()) showOnWindowSurface();
+        if (s.window != nullptr && !s.canvas.empty() && !windowShowsCanvas() && showOnWindowSurface()) canvasShown();
         return;
     }
     if (s.canvasTexture != nullptr) {
+        if (windowShowsCanvas()) return;
         SDL_UpdateTexture(s.canvasTexture, nullptr, s.canvas.data(), s.canvasWidth * 4);
         SDL_RenderCopy(s.renderer, s.canvasTexture, nullptr, nullptr);
         SDL_RenderPresent(s.renderer);
+        canvasShown();
         return;
     }
     // The window keeps the picture it shows until it is given another. Calls

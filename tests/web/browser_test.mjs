@@ -15,8 +15,8 @@ import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { compare, readPpm } from './picture.mjs';
-import { countAudioContexts, countWebGLDraws, defaultRecords, onAPlanetsRim, recordBytes, sleep, until } from './game.mjs';
-import { runTest } from './fixture.mjs';
+import { countAudioContexts, countDraws, defaultRecords, onAPlanetsRim, recordBytes, sleep, until } from './game.mjs';
+import { runTest, table } from './fixture.mjs';
 
 // A record kept from an earlier visit: 1:23.45 and 12345$.
 const someRecords = recordBytes(83450, 12345);
@@ -56,7 +56,7 @@ function checkStorageLine(check, line, shown, what) {
 }
 const titleDoes = 'The title: the software renderer\'s pixel for pixel, WebGL\'s within 4 levels off the planets\' rims';
 const recordsDoes = 'The records in IndexedDB across reloads, a damaged file repaired, storage refused';
-const idleDoes = 'An idle title drawn once and shown on with no WebGL draw, drawn again when the pointer lights START';
+const idleDoes = 'An idle title drawn once and shown on with no draw (WebGL or software), drawn again when the pointer lights START';
 const playDoes = 'START, the keys, Escape, the music from the first click, QUIT and Escape ending the game and its sound ' +
   'for good, Play again';
 const pageDoes = 'A page smaller than the game, no scrolling, no WebGL, no WebAssembly';
@@ -117,14 +117,16 @@ export const cases = [
   },
 
   // An idle title is the same picture frame after frame: the page draws it
-  // and then shows it on with no WebGL draw at all, until the picture
-  // changes. The pointer over START lights it, and off it the plain title
-  // comes back.
-  {
-    name: 'idleTitleDrawsOnce',
+  // and then shows it on with no draw at all (WebGL's, or the software
+  // renderer's pixels put to the canvas), until the picture changes. The
+  // pointer over START lights it, and off it the plain title comes back.
+  ...table('idleTitleDrawsOnce', [
+    { name: 'webgl', query: '', tolerance: windowTolerance, skip: onAPlanetsRim },
+    { name: 'software', query: software, tolerance: 0 },
+  ], ({ query, tolerance, skip }) => ({
     does: idleDoes,
     needs: ['initScripts'],
-    page: { init: countWebGLDraws },
+    page: { init: countDraws, query },
     async play(t) {
       const { game, check } = t;
       const draws = () => game.evaluate(() => window.qvDraws);
@@ -138,22 +140,20 @@ export const cases = [
       const expected = headlessTitle(t);
       if (!check(await idle(), `the idle title is drawn again and again (${await draws()} draws)`)) return;
       await sleep(500);
-      samePicture(check, await game.picture(), expected, windowTolerance, 'the idle title, half a second on',
-        onAPlanetsRim);
+      samePicture(check, await game.picture(), expected, tolerance, 'the idle title, half a second on', skip);
 
       const before = await draws();
       await game.hover('START');
       const lit = await until(async () => {
         const seen = await game.picture();
-        return compare(seen, expected, windowTolerance, onAPlanetsRim).beyond > 0 && seen;
+        return compare(seen, expected, tolerance, skip).beyond > 0 && seen;
       }, { seconds: 5 });
       check(lit && (await draws()) > before, 'the pointer over START did not light it');
       await game.hover('middle');
       check(await idle(), 'the title is drawn again and again after the pointer left START');
-      samePicture(check, await game.picture(), expected, windowTolerance, 'the title, the pointer off START again',
-        onAPlanetsRim);
+      samePicture(check, await game.picture(), expected, tolerance, 'the title, the pointer off START again', skip);
     },
-  },
+  })),
 
   // START and the keys as a player presses them, the music from the first
   // click; QUIT, and Escape on the title, end the game: the loop and the

@@ -160,14 +160,17 @@ export function countAudioContexts() {
   }
 }
 
-// Before the page's own scripts: the WebGL draws the page makes, in
-// window.qvDraws.
-export function countWebGLDraws() {
+// Before the page's own scripts: the pictures the page gives its canvas,
+// WebGL's draws and a 2D context's pixels put (the software renderer's
+// picture), in window.qvDraws.
+export function countDraws() {
   window.qvDraws = 0;
-  for (const name of ['WebGLRenderingContext', 'WebGL2RenderingContext']) {
+  const methods = [['WebGLRenderingContext', ['drawArrays', 'drawElements']],
+    ['WebGL2RenderingContext', ['drawArrays', 'drawElements']], ['CanvasRenderingContext2D', ['putImageData']]];
+  for (const [name, draws] of methods) {
     const made = window[name];
     if (typeof made !== 'function') continue;
-    for (const draw of ['drawArrays', 'drawElements']) {
+    for (const draw of draws) {
       const real = made.prototype[draw];
       made.prototype[draw] = function (...given) {
         ++window.qvDraws;
