@@ -143,8 +143,7 @@ check_start_and_escape() {
     xdotool mousemove --window "$1" 240 516 click 1
   fi
   sleep 3
-  during=$(pixel "$1" 390 585)
-  blue_above "$during" 100 || fail "no HUD after START: $during"
+  hud_shows "$1" || fail "no HUD after START: $seen"
   focus_window "$1"
   xdotool key Escape
   sleep 3
