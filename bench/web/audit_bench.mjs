@@ -13,20 +13,12 @@
 // counts. CHROME_PATH names another Chromium than /usr/bin/chromium;
 // AUDIT_JSON=PREFIX keeps each run's whole report as PREFIX-N.json.
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { loadavg, tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { writeFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { serveFolder } from '../../tests/web/serve.mjs';
+import { benchArguments } from './bench_args.mjs';
 
-const folder = process.argv[2];
-const runs = Number(process.argv[3] || 3);
-if (!folder || !(runs > 0)) {
-  console.error('usage: node audit_bench.mjs PAGE_FOLDER [RUNS]');
-  process.exit(2);
-}
-const scratch = mkdtempSync(join(tmpdir(), 'qv-audit-'));
-process.env.TMPDIR = scratch;
-process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
+const { folder, rounds: runs } = benchArguments('audit_bench.mjs', 'RUNS', 3);
 const chromePath = process.env.CHROME_PATH || '/usr/bin/chromium';
 const modules = new URL('../../tests/web/node_modules/', import.meta.url);
 const { default: lighthouse } = await import(new URL('lighthouse/core/index.js', modules));

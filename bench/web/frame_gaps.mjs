@@ -17,20 +17,10 @@
 // (at four times slower, four times the CPU time this machine spent on it:
 // what a phone would take).
 import { createRequire } from 'node:module';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { serveFolder, stopServer } from '../../tests/web/serve.mjs';
+import { benchArguments } from './bench_args.mjs';
 
-const folder = process.argv[2];
-const rounds = Number(process.argv[3] || 3);
-if (!folder || !(rounds > 0)) {
-  console.error('usage: node frame_gaps.mjs PAGE_FOLDER [ROUNDS]');
-  process.exit(2);
-}
-const scratch = mkdtempSync(join(tmpdir(), 'qv-bench-'));
-process.env.TMPDIR = scratch;
-process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
+const { folder, rounds } = benchArguments('frame_gaps.mjs', 'ROUNDS', 3);
 const { chromium } = createRequire(new URL('../../tests/web/package.json', import.meta.url))('playwright-core');
 
 // Every display frame's time, the first game frame's (the title's), and

@@ -13,21 +13,13 @@
 //
 // ROUNDS (5) is how many first and return visits the slow network gets.
 import { createRequire } from 'node:module';
-import { mkdtempSync, readdirSync, readFileSync, rmSync, statSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { serveFolder } from '../../tests/web/serve.mjs';
+import { benchArguments } from './bench_args.mjs';
 
-const folder = process.argv[2];
-const rounds = Number(process.argv[3] || 5);
-if (!folder || !(rounds > 0)) {
-  console.error('usage: node page_bench.mjs PAGE_FOLDER [ROUNDS]');
-  process.exit(2);
-}
-const scratch = mkdtempSync(join(tmpdir(), 'qv-bench-'));
-process.env.TMPDIR = scratch;
-process.on('exit', () => rmSync(scratch, { recursive: true, force: true }));
+const { folder, rounds } = benchArguments('page_bench.mjs', 'ROUNDS', 5);
 const { chromium } = createRequire(new URL('../../tests/web/package.json', import.meta.url))('playwright-core');
 
 // ------------------------------------------------------------- download
