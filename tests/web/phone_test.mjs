@@ -384,6 +384,16 @@ export const cases = [
       if (!game.titled) return;
       // Once the music is decoded, in slices beside the frames.
       if (!check(await until(() => game.soundMade(), { seconds: 30 }), 'the music was not decoded within 30 s')) return;
+      // A browser without its frame-rate limit draws display frames only as
+      // fast as something on the page changes, and an idle title changes
+      // nothing: a dot beside the game, changing all the time, keeps them
+      // coming.
+      await game.evaluate(() => {
+        const dot = document.createElement('div');
+        dot.style.cssText = 'position: fixed; left: 0; top: 0; width: 2px; height: 2px;';
+        document.body.appendChild(dot);
+        dot.animate([{ backgroundColor: '#000' }, { backgroundColor: '#fff' }], { duration: 500, iterations: Infinity });
+      });
       await game.displayFrames();
       await sleep(4000);
       const frames = await game.displayFrames();
