@@ -1,7 +1,7 @@
 // Writes the README's pictures as PPM files, from the headless game on a
 // virtual clock (no window):
 //   qv_screenshot world  world.ppm    the overview's stars and dimmed planets
-//   qv_screenshot title  title.ppm    the first frame: title screen and records
+//   qv_screenshot title  title.ppm    the title screen and records, as they stay
 //   qv_screenshot flight hud.ppm      a flight frame with its HUD
 // then e.g. `convert hud.ppm docs/hud.png`. The record file the title
 // screen writes goes to a scratch directory, never beside the tool;
@@ -11,7 +11,7 @@
 //
 //   qv_screenshot --window SCENE
 // makes the same frames in a real window, on the same virtual clock and
-// scripted input, and shows the last one. It prints "renderer: NAME" once
+// scripted input, and shows each as the frame loop would. It prints "renderer: NAME" once
 // the window is open and "shown" once the picture is up, then keeps the
 // window until it is asked to close, so that the display's own screenshot
 // (`import -window`) can take what a player sees.
@@ -37,10 +37,14 @@
 
 namespace {
 
+// In a window each frame is shown, as the frame loop shows it.
+bool inWindow = false;
+
 void frame(Game& game)
 {
     platform::headless::advanceClock(16);
     gameFrame(game);
+    if (inWindow) platform::flip();
 }
 
 // The world as the first frame draws it under the menu.
@@ -49,9 +53,16 @@ void world(Game& game)
     drawBackground(game);
     viewOverview(game);
     drawWorld(game);
+    if (inWindow) platform::flip();
 }
 
-void title(Game& game) { frame(game); }
+// Twice: the title stays the same picture from frame to frame, and a
+// window draws it once.
+void title(Game& game)
+{
+    frame(game);
+    frame(game);
+}
 
 void flight(Game& game)
 {
@@ -116,7 +127,7 @@ std::string absolute(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    const bool inWindow = argc == 3 && std::string(argv[1]) == "--window";
+    inWindow = argc == 3 && std::string(argv[1]) == "--window";
     const std::string scene = argc >= 3 ? argv[inWindow ? 2 : 1] : "";
     const bool withRecords = !inWindow && argc == 4 && scene == "title";
     if ((scene != "world" && scene != "title" && scene != "flight") || (argc == 4 && !withRecords) || argc > 4) {
@@ -164,7 +175,6 @@ int main(int argc, char** argv)
     if (scene == "flight") flight(game);
     bool done = true;
     if (inWindow) {
-        platform::flip();
         done = holdUntilClosed();
     } else if (!platform::headless::saveScreen(output)) {
         std::fprintf(stderr, "cannot write %s\n", output.c_str());

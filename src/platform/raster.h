@@ -54,6 +54,7 @@ struct Texels {
     int stride = 0;
     int left = 0, top = 0, width = 0, height = 0;
     const Extents* extents = nullptr;
+    bool operator==(const Texels&) const = default;
 };
 
 enum class Filter { nearest, linear };
@@ -62,6 +63,7 @@ enum class Filter { nearest, linear };
 struct Paint {
     Blend blend = Blend::alpha;
     uint8_t red = 255, green = 255, blue = 255, alpha = 255;
+    bool operator==(const Paint&) const = default;
 };
 
 // Window pixel centre to texture coordinates for a texture whose handle
@@ -140,6 +142,7 @@ struct Placement {
     double handleX = 0, handleY = 0;  // in texels from the rectangle's corner
     double scaleX = 1, scaleY = 1;
     double rotation = 0;              // degrees, clockwise on screen
+    bool operator==(const Placement&) const = default;
 };
 
 void drawTexture(Canvas canvas, const Texels& texels, const Placement& placement, const Paint& paint, Filter filter);

@@ -81,6 +81,20 @@ struct DrawCall {
     bool operator==(const DrawCall&) const = default;
 };
 
+// One drawing call of the platform's own drawing in a window, kept until
+// the flip: a frame that makes the calls of the picture in the canvas, over
+// all of it, is not drawn again (an idle title would otherwise be drawn
+// sixty times a second on the CPU).
+struct CanvasCall {
+    bool fill = false;  // a filled rectangle, `rect`; otherwise `texels` placed `at`
+    std::array<double, 4> rect{};  // x, y, width, height
+    raster::Texels texels;
+    raster::Placement at;
+    raster::Filter filter = raster::Filter::linear;
+    raster::Paint paint;
+    bool operator==(const CanvasCall&) const = default;
+};
+
 struct State {
     Driver driver = Driver::window;
     bool started = false;
@@ -96,7 +110,13 @@ struct State {
     int canvasWidth = 0;
     int canvasHeight = 0;
     SDL_Texture* canvasTexture = nullptr;
-    std::vector<uint32_t> shownCanvas;  // the canvas the window was last given
+    // A window's software picture: this frame's calls and how many of them
+    // the canvas has taken; the calls whose picture the canvas holds, and
+    // whether it holds it (no image's pixels changed since).
+    std::vector<CanvasCall> canvasCalls;
+    size_t canvasCallsDrawn = 0;
+    std::vector<CanvasCall> drawnCanvasCalls;
+    bool canvasCurrent = false;
     int warmUps = 0;  // the graphics' programs made ahead of the first frame (uploadTexturesAhead)
     std::vector<uint32_t> fontTexels;  // the font's glyphs side by side, for the canvas
     // This frame's drawing calls and how many of them SDL has been given;

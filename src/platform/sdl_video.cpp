@@ -20,6 +20,7 @@ State& state()
 
 }  // namespace detail
 
+using detail::CanvasCall;
 using detail::DrawCall;
 using detail::ImageData;
 using detail::state;
@@ -118,12 +119,81 @@ raster::Paint paint()
             alphaByte(d.alpha)};
 }
 
+void drawCall(const CanvasCall& call)
+{
+    if (call.fill)
+        raster::fillRect(canvas(), call.rect[0], call.rect[1], call.rect[2], call.rect[3], call.paint);
+    else
+        raster::drawTexture(canvas(), call.texels, call.at, call.paint, call.filter);
+}
+
+// Headless, a call draws into the canvas at once; in a window it waits for
+// the flip.
+void onCanvas(const CanvasCall& call)
+{
+    auto& s = state();
+    if (s.window == nullptr) {
+        drawCall(call);
+        return;
+    }
+    s.canvasCalls.push_back(call);
+}
+
+// The calls kept so far, into the canvas: before anything reads it, and
+// before an image's pixels may change.
+void drawCanvasCalls()
+{
+    auto& s = state();
+    for (; s.canvasCallsDrawn < s.canvasCalls.size(); ++s.canvasCallsDrawn) drawCall(s.canvasCalls[s.canvasCallsDrawn]);
+}
+
+bool whole(double value) { return value == std::floor(value); }
+
+// Whether the call sets every pixel of the canvas whatever was there: an
+// opaque image over all of it, drawn texel for pixel (as the sky is). A
+// frame that begins with it is a picture of its calls alone.
+bool coversCanvas(const CanvasCall& call)
+{
+    const auto& s = state();
+    const raster::Placement& at = call.at;
+    const double left = at.x - at.handleX, top = at.y - at.handleY;
+    return !call.fill && call.texels.extents != nullptr && call.texels.extents->opaque && call.paint.alpha == 255 &&
+           call.paint.blend == Blend::alpha && at.rotation == 0 && at.scaleX == 1 && at.scaleY == 1 && whole(at.x) &&
+           whole(at.y) && whole(at.handleX) && whole(at.handleY) && left <= 0 && top <= 0 &&
+           left + call.texels.width >= s.canvasWidth && top + call.texels.height >= s.canvasHeight;
+}
+
+// The frame's calls into the canvas, unless it holds their picture already.
+// Whether the canvas changed.
+bool drawCanvasFrame()
+{
+    auto& s = state();
+    const bool same = s.canvasCurrent && s.canvasCallsDrawn == 0 && !s.canvasCalls.empty() &&
+                      coversCanvas(s.canvasCalls.front()) && s.canvasCalls == s.drawnCanvasCalls;
+    if (!same) drawCanvasCalls();
+    std::swap(s.drawnCanvasCalls, s.canvasCalls);
+    s.canvasCalls.clear();
+    s.canvasCallsDrawn = 0;
+    s.canvasCurrent = true;
+    return !same;
+}
+
+void forgetCanvasCalls()
+{
+    auto& s = state();
+    s.canvasCalls.clear();
+    s.canvasCallsDrawn = 0;
+    s.drawnCanvasCalls.clear();
+    s.canvasCurrent = false;
+}
+
 bool openCanvas(int width, int height)
 {
     auto& s = state();
     s.canvasWidth = width;
     s.canvasHeight = height;
     s.canvas.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    forgetCanvasCalls();
     if (s.renderer == nullptr) return true;
     // The window shows the canvas through one streaming texture, copied
     // unscaled: nothing of the software renderer's own drawing is used.
@@ -251,7 +321,7 @@ void stop()
     s.window = nullptr;
     s.warmUps = 0;
     s.canvas = {};
-    s.shownCanvas = {};
+    forgetCanvasCalls();
     s.canvasWidth = s.canvasHeight = 0;
     s.fontTexels = {};
     s.headlessOnRealClock = false;
@@ -362,7 +432,11 @@ void fillRect(double x, double y, double width, double height)
 {
     auto& s = state();
     if (!s.canvas.empty()) {
-        raster::fillRect(canvas(), x, y, width, height, paint());
+        CanvasCall fill;
+        fill.fill = true;
+        fill.rect = {x, y, width, height};
+        fill.paint = paint();
+        onCanvas(fill);
         return;
     }
     if (s.renderer == nullptr) return;
@@ -385,10 +459,12 @@ void drawText(const std::string& text, double x, double y)
         const double along = cell * glyphWidth * d.scaleX;
         if (software) {
             // Each cell turns about its own top-left corner, placed along the line.
-            const raster::Texels glyph{s.fontTexels.data(), fontStride, (ch - 32) * glyphWidth, 0, glyphWidth,
-                                       glyphHeight};
-            const raster::Placement at{x + c * along, y + sn * along, 0, 0, d.scaleX, d.scaleY, d.rotation};
-            raster::drawTexture(canvas(), glyph, at, paint(), raster::Filter::nearest);
+            CanvasCall glyph;
+            glyph.texels = {s.fontTexels.data(), fontStride, (ch - 32) * glyphWidth, 0, glyphWidth, glyphHeight};
+            glyph.at = {x + c * along, y + sn * along, 0, 0, d.scaleX, d.scaleY, d.rotation};
+            glyph.filter = raster::Filter::nearest;
+            glyph.paint = paint();
+            onCanvas(glyph);
             ++cell;
             continue;
         }
@@ -413,6 +489,7 @@ Image createImage(int width, int height, int frames)
 {
     auto& s = state();
     if (width <= 0 || height <= 0 || frames <= 0) return Image{};
+    drawCanvasCalls();  // before the images may move
     ImageData data;
     data.width = width;
     data.height = height;
@@ -496,6 +573,7 @@ double imageHandleY(Image image) { return imageData(image) ? imageData(image)->h
 
 Pixmap lockImage(Image image, int frame)
 {
+    drawCanvasCalls();  // the calls so far draw the pixels as they are
     ImageData* data = imageData(image);
     if (data == nullptr || frame < 0 || frame >= static_cast<int>(data->frames.size())) return Pixmap{};
     return Pixmap{data->frames[frame].data(), data->width, data->height};
@@ -526,6 +604,7 @@ void unlockImage(Image image, int frame)
     data->stale[frame] = true;
     data->rowsUploaded[frame] = 0;
     data->measured[frame] = false;
+    state().canvasCurrent = false;
     detail::collisionImageChanged(image.id, frame);
 }
 
@@ -540,10 +619,11 @@ void drawImage(Image image, double x, double y, int frame)
             data->extents[frame] = raster::measureExtents(data->frames[frame].data(), data->width, data->height);
             data->measured[frame] = true;
         }
-        const raster::Texels texels{data->frames[frame].data(), data->width, 0, 0, data->width, data->height,
-                                    &data->extents[frame]};
-        const raster::Placement at{x, y, data->handleX, data->handleY, d.scaleX, d.scaleY, d.rotation};
-        raster::drawTexture(canvas(), texels, at, paint(), raster::Filter::linear);
+        CanvasCall copy;
+        copy.texels = {data->frames[frame].data(), data->width, 0, 0, data->width, data->height, &data->extents[frame]};
+        copy.at = {x, y, data->handleX, data->handleY, d.scaleX, d.scaleY, d.rotation};
+        copy.paint = paint();
+        onCanvas(copy);
         return;
     }
     if (s.renderer == nullptr) return;
@@ -596,37 +676,24 @@ bool showOnWindowSurface()
     return SDL_UpdateWindowSurface(s.window) == 0;
 }
 
-// Whether the window already shows the canvas's very pixels. Copying the
-// picture to the window is most of what a frame of the software path costs,
-// and an idle title would have it made sixty times a second.
-bool windowShowsCanvas()
-{
-    const auto& s = state();
-    return !s.redrawWindow && s.canvas == s.shownCanvas;
-}
-
-void canvasShown()
-{
-    auto& s = state();
-    s.shownCanvas = s.canvas;
-    s.redrawWindow = false;
-}
-
 }  // namespace
 
 void flip()
 {
     auto& s = state();
+    // A software picture goes to the window when the canvas changed or the
+    // window lost its picture: copying it is most of what such a frame costs.
     if (s.renderer == nullptr) {
-        if (s.window != nullptr && !s.canvas.empty() && !windowShowsCanvas() && showOnWindowSurface()) canvasShown();
+        if (s.window == nullptr || s.canvas.empty()) return;
+        if (drawCanvasFrame() || s.redrawWindow) s.redrawWindow = !showOnWindowSurface();
         return;
     }
     if (s.canvasTexture != nullptr) {
-        if (windowShowsCanvas()) return;
+        if (!drawCanvasFrame() && !s.redrawWindow) return;
         SDL_UpdateTexture(s.canvasTexture, nullptr, s.canvas.data(), s.canvasWidth * 4);
         SDL_RenderCopy(s.renderer, s.canvasTexture, nullptr, nullptr);
         SDL_RenderPresent(s.renderer);
-        canvasShown();
+        s.redrawWindow = false;
         return;
     }
     // The window keeps the picture it shows until it is given another. Calls
@@ -649,6 +716,7 @@ void detail::redrawWindow() { state().redrawWindow = true; }
 std::vector<uint32_t> headless::readScreen()
 {
     auto& s = state();
+    drawCanvasCalls();
     if (!s.canvas.empty()) return s.canvas;
     std::vector<uint32_t> pixels;
     if (s.renderer != nullptr) {
@@ -664,6 +732,7 @@ std::vector<uint32_t> headless::readScreen()
 uint32_t headless::screenPixel(int x, int y)
 {
     auto& s = state();
+    drawCanvasCalls();
     if (x < 0 || y < 0 || x >= s.canvasWidth || y >= s.canvasHeight) return 0;
     return s.canvas[static_cast<size_t>(y) * s.canvasWidth + x];
 }
@@ -671,6 +740,7 @@ uint32_t headless::screenPixel(int x, int y)
 bool headless::saveScreen(const std::string& path)
 {
     auto& s = state();
+    drawCanvasCalls();
     if (s.canvas.empty()) return false;
     FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;

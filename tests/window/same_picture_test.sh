@@ -6,11 +6,15 @@
 # itself (import -window) after the flip, so it is what a player sees.
 #   1. The window's accelerated renderer: every channel within TOLERANCE.
 #   2. A window whose renderer is SDL's software one: the platform draws the
-#      picture itself there, so it must be the headless picture exactly.
+#      picture itself there, so it must be the headless picture exactly; the
+#      title too, which such a window draws once and then keeps.
+#   3. Such a window, frame after frame, against the headless driver: frames
+#      that repeat their calls but not their picture are drawn again.
 set -u
 shot=$1
 closer=$2
 compare=$3
+frames=$4
 tolerance=4
 . "$(dirname "$0")/../scratch.sh"
 export SDL_AUDIODRIVER=dummy
@@ -60,10 +64,13 @@ for scene in title flight; do
   "$compare" "$tolerance" "$work/$scene-headless.ppm" "$work/$scene-window.ppm" || fail "$scene differs beyond the tolerance"
 done
 
-if window_picture flight "$work/flight-software.ppm" software; then
-  [ "$renderer" = software ] || fail "asked for SDL's software renderer, the window drew with '$renderer'"
-  echo "flight, headless against a window without an accelerated renderer:"
-  "$compare" 0 "$work/flight-headless.ppm" "$work/flight-software.ppm" || fail "the software window is not the headless picture"
-fi
+for scene in title flight; do
+  window_picture "$scene" "$work/$scene-software.ppm" software || continue
+  [ "$renderer" = software ] || fail "$scene: asked for SDL's software renderer, the window drew with '$renderer'"
+  echo "$scene, headless against a window without an accelerated renderer:"
+  "$compare" 0 "$work/$scene-headless.ppm" "$work/$scene-software.ppm" || fail "$scene: the software window is not the headless picture"
+done
+
+"$frames" || fail "a software window's frame is not the headless picture"
 
 finish "same picture test"
