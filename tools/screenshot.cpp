@@ -11,10 +11,10 @@
 //
 //   qv_screenshot --window SCENE
 // makes the same frames in a real window, on the same virtual clock and
-// scripted input, and shows each as the frame loop would. It prints "renderer: NAME" once
-// the window is open and "shown" once the picture is up, then keeps the
-// window until it is asked to close, so that the display's own screenshot
-// (`import -window`) can take what a player sees.
+// scripted input, and shows each as the frame loop would. It prints
+// "renderer: NAME" once the window is open and "shown" once the picture is
+// up, then keeps the window until it is asked to close, so that the
+// display's own screenshot (`import -window`) can take what a player sees.
 #include <unistd.h>
 
 #include <chrono>
