@@ -190,12 +190,22 @@ export const cases = [
       check(!(await rebuiltControls(first)), 'the page opened with the old version got a file of the new one');
 
       // The old version's page closed, the next opens with the new version.
+      // The browser hands over a moment after the close: a visit that comes
+      // sooner (a loaded machine's next page can) still meets the old
+      // version, as it would, and holds the new one off while it is open.
+      // So the next visit is made again, closing the one before, until the
+      // new version answers it.
       await first.close();
-      const game = await t.open({ at: site.address, beside: first });
+      let game = null;
+      const tookOver = await until(async () => {
+        if (game) await game.close();
+        game = await t.open({ at: site.address, beside: first });
+        return rebuiltControls(game);
+      }, { seconds: 20, every: 500 });
+      check(tookOver, 'the page opened after the update is not the new version');
       const caches = await kept(game);
       check(JSON.stringify(caches) === JSON.stringify([rebuilt.cache]),
         `after the new version took over the caches are ${JSON.stringify(caches)}, not ${rebuilt.cache}`);
-      check(await rebuiltControls(game), 'the page opened after the update is not the new version');
 
       // And it plays offline as the new version.
       await t.goOffline(site, game);
