@@ -2,7 +2,9 @@
 // Debian's Chromium: Lighthouse's mobile audit (its defaults: a phone's
 // screen, 150 ms round trips at 1.6 Mbit/s and a CPU four times slower,
 // simulated from an unthrottled load) several times, each score and
-// figure the median of the runs; then the page opened as that phone with
+// figure the median of the runs, with what the page's main thread counts
+// as blocking by its wall time and by its own CPU time; then the page
+// opened as that phone with
 // the browser's own throttling, and the longest gap between its display
 // frames from the first title frame on, over the first 25 seconds, while
 // the music arrives, is decoded and becomes ready.
@@ -22,6 +24,8 @@ const { folder, rounds: runs } = benchArguments('audit_bench.mjs', 'RUNS', 3);
 const chromePath = process.env.CHROME_PATH || '/usr/bin/chromium';
 const modules = new URL('../../tests/web/node_modules/', import.meta.url);
 const { default: lighthouse } = await import(new URL('lighthouse/core/index.js', modules));
+const { Audit } = await import(new URL('lighthouse/core/audits/audit.js', modules));
+const { default: BlockingAudit } = await import(new URL('lighthouse/core/audits/metrics/total-blocking-time.js', modules));
 const require = createRequire(new URL('../../tests/web/package.json', import.meta.url));
 const chromeLauncher = require('chrome-launcher');
 const { chromium } = require('playwright-core');
@@ -45,17 +49,51 @@ const metrics = [
   ['first-contentful-paint', 'FCP', 'ms'], ['largest-contentful-paint', 'LCP', 'ms'],
   ['total-blocking-time', 'TBT', 'ms'], ['cumulative-layout-shift', 'CLS', ''], ['speed-index', 'SI', 'ms'],
 ];
+// The audit's blocking time counts the page's main-thread tasks after its
+// first paint at four times their length, less 50 ms each. A task's length
+// there is its wall time, which on a machine without a graphics card or with
+// few cores holds much waiting: for the graphics process (SwiftShader draws
+// on the CPU) and for a core. The same sum over each task's own CPU time
+// shows what the page's work alone would count.
+function blockingFromTrace(trace) {
+  const events = trace?.traceEvents || [];
+  const paint = events.filter((e) => e.name === 'firstContentfulPaint').sort((a, b) => a.ts - b.ts)[0];
+  if (!paint) return null;
+  const tasks = events.filter((e) => e.ph === 'X' && e.name === 'RunTask' && e.pid === paint.pid &&
+    e.tid === paint.tid && e.ts >= paint.ts).sort((a, b) => a.ts - b.ts);
+  const counted = (ms) => Math.max(0, 4 * ms - 50);
+  let wall = 0, cpu = 0, end = 0;
+  for (const task of tasks) {
+    if (task.ts < end) continue; // a task run inside another
+    end = task.ts + task.dur;
+    wall += counted(task.dur / 1000);
+    cpu += counted((task.tdur || 0) / 1000);
+  }
+  return { wall, cpu };
+}
+// The Performance score with the blocking time taken as `cpu`, the rest of
+// the audit as it was.
+function performanceWithBlocking(lhr, blockingTime) {
+  const scoring = BlockingAudit.defaultOptions.mobile.scoring;
+  const refs = lhr.categories.performance.auditRefs.filter((ref) => ref.weight > 0);
+  const score = (ref) => ref.id === 'total-blocking-time' ? Audit.computeLogNormalScore(scoring, blockingTime) :
+    lhr.audits[ref.id].score;
+  return refs.reduce((sum, ref) => sum + ref.weight * score(ref), 0) / refs.reduce((sum, ref) => sum + ref.weight, 0);
+}
 const results = [];
+const blocking = [];
 console.log(`audit: ${runs} runs of Lighthouse's mobile audit of ${address} (load average ${load()})`);
 for (let run = 0; run < runs; ++run) {
   const chrome = await chromeLauncher.launch({ chromePath, chromeFlags: flags, userDataDir: false, logLevel: 'silent' });
-  let lhr;
+  let lhr, artifacts;
   try {
-    ({ lhr } = await lighthouse(address, { port: chrome.port, output: 'json', logLevel: 'error', onlyCategories: categories }));
+    ({ lhr, artifacts } = await lighthouse(address, { port: chrome.port, output: 'json', logLevel: 'error', onlyCategories: categories }));
   } finally {
     await chrome.kill();
   }
   results.push(lhr);
+  const fromTrace = blockingFromTrace(artifacts?.Trace);
+  if (fromTrace) blocking.push({ ...fromTrace, performance: performanceWithBlocking(lhr, fromTrace.cpu) });
   if (process.env.AUDIT_JSON) writeFileSync(`${process.env.AUDIT_JSON}-${run + 1}.json`, JSON.stringify(lhr));
   const scores = categories.map((c) => `${lhr.categories[c].title} ${Math.round(lhr.categories[c].score * 100)}`);
   const figures = metrics.map(([id, name, unit]) => `${name} ${lhr.audits[id].numericValue.toFixed(unit ? 0 : 3)}${unit}`);
@@ -72,12 +110,20 @@ for (let run = 0; run < runs; ++run) {
     .filter((ref) => ref.weight > 0).map((ref) => lhr.audits[ref.id])
     .filter((a) => a && a.score !== null && a.score < 1);
   if (failed.length) console.log(`    failed: ${failed.map((a) => a.id).join(', ')}`);
+  if (fromTrace)
+    console.log(`    main thread after the first paint, counted as blocking is (x4, less 50 ms a task): ` +
+      `${fromTrace.wall.toFixed(0)} ms by wall time, ${fromTrace.cpu.toFixed(0)} ms by the page's own CPU time ` +
+      `(Performance ${Math.round(blocking.at(-1).performance * 100)} with that blocking time)`);
   if (lhr.runtimeError) console.log(`    runtime error: ${lhr.runtimeError.message}`);
 }
 console.log(`audit, median of ${runs}: ${categories.map((c) => `${results[0].categories[c].title} ` +
   `${Math.round(median(results.map((r) => r.categories[c].score)) * 100)}`).join(', ')}; ` +
   metrics.map(([id, name, unit]) => `${name} ${median(results.map((r) => r.audits[id].numericValue)).toFixed(unit ? 0 : 3)}${unit}`)
     .join(', '));
+if (blocking.length)
+  console.log(`main thread after the first paint, median: ${median(blocking.map((b) => b.wall)).toFixed(0)} ms ` +
+    `blocking by wall time, ${median(blocking.map((b) => b.cpu)).toFixed(0)} ms by the page's own CPU time ` +
+    `(Performance ${Math.round(median(blocking.map((b) => b.performance)) * 100)} with that blocking time)`);
 
 // --------------------------------------------- the longest frame gap
 
