@@ -4,10 +4,9 @@
 // simulated from an unthrottled load) several times, each score and
 // figure the median of the runs, with what the page's main thread counts
 // as blocking by its wall time and by its own CPU time; then the page
-// opened as that phone with
-// the browser's own throttling, and the longest gap between its display
-// frames from the first title frame on, over the first 25 seconds, while
-// the music arrives, is decoded and becomes ready.
+// opened as that phone with the browser's own throttling, and the longest
+// gap between its display frames from the first title frame on, over the
+// first 25 seconds, while the music arrives, is decoded and becomes ready.
 //
 //   node bench/web/audit_bench.mjs PAGE_FOLDER [RUNS]
 //
