@@ -403,7 +403,9 @@ export const cases = [
       console.log(`faster display: ${displayRate.toFixed(1)} display frames/s, ${gameRate.toFixed(1)} game frames/s`);
       check(displayRate > 80, `only ${displayRate.toFixed(1)} display frames a second`);
       check(games.every(([, n]) => n === 1), 'a display frame ran more than one game frame');
-      check(games.length <= span / 16 + 1, `${games.length} game frames in ${span.toFixed(0)} ms`);
+      // The first display frame serves the tick that came before it, however
+      // long before: one more than the ticks inside the span.
+      check(games.length <= Math.floor(span / 16) + 2, `${games.length} game frames in ${span.toFixed(0)} ms`);
       // Each tick has its game frame at the first display frame after it,
       // unless the next tick comes first: as many game frames as 16 ms
       // stretches of the tick grid that hold a display frame. The grid's
