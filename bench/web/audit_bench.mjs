@@ -49,18 +49,18 @@ const metrics = [
   ['total-blocking-time', 'TBT', 'ms'], ['cumulative-layout-shift', 'CLS', ''], ['speed-index', 'SI', 'ms'],
 ];
 // The audit's blocking time counts the page's main-thread tasks after its
-// first paint at four times their length, less 50 ms each. A task's length
+// first paint at `slowdown` times their length, less 50 ms each. A task's length
 // there is its wall time, which on a machine without a graphics card or with
 // few cores holds much waiting: for the graphics process (SwiftShader draws
 // on the CPU) and for a core. The same sum over each task's own CPU time
 // shows what the page's work alone would count.
-function blockingFromTrace(trace) {
+function blockingFromTrace(trace, slowdown) {
   const events = trace?.traceEvents || [];
   const paint = events.filter((e) => e.name === 'firstContentfulPaint').sort((a, b) => a.ts - b.ts)[0];
   if (!paint) return null;
   const tasks = events.filter((e) => e.ph === 'X' && e.name === 'RunTask' && e.pid === paint.pid &&
     e.tid === paint.tid && e.ts >= paint.ts).sort((a, b) => a.ts - b.ts);
-  const counted = (ms) => Math.max(0, 4 * ms - 50);
+  const counted = (ms) => Math.max(0, slowdown * ms - 50);
   let wall = 0, cpu = 0, end = 0;
   for (const task of tasks) {
     if (task.ts < end) continue; // a task run inside another
@@ -91,8 +91,12 @@ for (let run = 0; run < runs; ++run) {
     await chrome.kill();
   }
   results.push(lhr);
-  const fromTrace = blockingFromTrace(artifacts?.Trace);
-  if (fromTrace) blocking.push({ ...fromTrace, performance: performanceWithBlocking(lhr, fromTrace.cpu) });
+  const slowdown = lhr.configSettings.throttling.cpuSlowdownMultiplier;
+  const fromTrace = blockingFromTrace(artifacts?.Trace, slowdown);
+  if (fromTrace) {
+    fromTrace.performance = performanceWithBlocking(lhr, fromTrace.cpu);
+    blocking.push(fromTrace);
+  }
   if (process.env.AUDIT_JSON) writeFileSync(`${process.env.AUDIT_JSON}-${run + 1}.json`, JSON.stringify(lhr));
   const scores = categories.map((c) => `${lhr.categories[c].title} ${Math.round(lhr.categories[c].score * 100)}`);
   const figures = metrics.map(([id, name, unit]) => `${name} ${lhr.audits[id].numericValue.toFixed(unit ? 0 : 3)}${unit}`);
@@ -110,9 +114,9 @@ for (let run = 0; run < runs; ++run) {
     .filter((a) => a && a.score !== null && a.score < 1);
   if (failed.length) console.log(`    failed: ${failed.map((a) => a.id).join(', ')}`);
   if (fromTrace)
-    console.log(`    main thread after the first paint, counted as blocking is (x4, less 50 ms a task): ` +
+    console.log(`    main thread after the first paint, counted as blocking is (x${slowdown}, less 50 ms a task): ` +
       `${fromTrace.wall.toFixed(0)} ms by wall time, ${fromTrace.cpu.toFixed(0)} ms by the page's own CPU time ` +
-      `(Performance ${Math.round(blocking.at(-1).performance * 100)} with that blocking time)`);
+      `(Performance ${Math.round(fromTrace.performance * 100)} with that blocking time)`);
   if (lhr.runtimeError) console.log(`    runtime error: ${lhr.runtimeError.message}`);
 }
 console.log(`audit, median of ${runs}: ${categories.map((c) => `${results[0].categories[c].title} ` +
